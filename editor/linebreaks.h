@@ -1,0 +1,6 @@
+#pragma once
+#include <string>
+#include <string_view>
+namespace qb {
+enum class TLineBreakStyle { None, LF, CRLF, CR };
+}

@@ -1,0 +1,105 @@
+#include "platform/ui/services.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+namespace qb {
+
+TAnswer TMessageBoxPrompts::Ask(std::string_view text, std::string_view title, int style) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    box.setWindowTitle(QString::fromUtf8(title.data(), static_cast<int>(title.size())));
+    switch (style) {
+    case StyleErrorYesNo:
+        box.setIcon(QMessageBox::Critical);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case StyleYesNoCancel:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case StyleYesNo:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    default:
+        box.setIcon(QMessageBox::Critical);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return AnswerYes;
+    case QMessageBox::No: return AnswerNo;
+    case QMessageBox::Ok: return AnswerOk;
+    default:
+        // Closing the box with Esc or its frame means Cancel where there is
+        // one, No where there is not.
+        if (style == StyleYesNoCancel) return AnswerCancel;
+        if (style == StyleYesNo || style == StyleErrorYesNo) return AnswerNo;
+        return AnswerOk;
+    }
+}
+
+std::optional<QString> TDesktopDialogs::GetSaveFileName(QWidget* parent, const TSaveDialogRequest& request) {
+    QFileDialog dialog(parent, request.Title, request.StartFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(request.Filters);
+    if (!request.Filters.isEmpty()) dialog.selectNameFilter(request.Filters.front());
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+std::optional<QFont> TDesktopDialogs::ChooseFont(QWidget* parent, const QFont& initial,
+                                                 const std::function<void(const QFont&)>& apply) {
+    // Qt's font dialog has no Apply button of its own; add one to its button box.
+    QFontDialog dialog(initial, parent);
+    dialog.setOption(QFontDialog::DontUseNativeDialog, true);
+    if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
+        QPushButton* applyButton = box->addButton(QDialogButtonBox::Apply);
+        QObject::connect(applyButton, &QPushButton::clicked, &dialog,
+                         [&] { apply(dialog.currentFont()); });
+    }
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.selectedFont();
+}
+
+void TDesktopShell::Open(const std::string& target) {
+    if (target.empty()) return;
+    QString t = QString::fromUtf8(target.c_str());
+    QUrl url = t.startsWith('/') ? QUrl::fromLocalFile(t) : QUrl(t, QUrl::TolerantMode);
+    QDesktopServices::openUrl(url);
+}
+
+TAnswer TScriptedPrompts::Ask(std::string_view text, std::string_view title, int style) {
+    Asked.push_back({std::string(text), std::string(title), style});
+    if (OnAsk) OnAsk(Asked.back());
+    if (Answers.empty()) return Fallback;
+    TAnswer a = Answers.front();
+    Answers.pop_front();
+    return a;
+}
+
+std::optional<QString> TScriptedDialogs::GetSaveFileName(QWidget*, const TSaveDialogRequest& request) {
+    SaveRequests.push_back(request);
+    if (SaveAnswers.empty()) return std::nullopt;
+    auto a = SaveAnswers.front();
+    SaveAnswers.pop_front();
+    return a;
+}
+
+std::optional<QFont> TScriptedDialogs::ChooseFont(QWidget*, const QFont& initial,
+                                                  const std::function<void(const QFont&)>& apply) {
+    FontInitials.push_back(initial);
+    for (const QFont& f : FontApplies) apply(f);
+    return FontAnswer;
+}
+
+}  // namespace qb

@@ -1,0 +1,77 @@
+#include "support/fixture.h"
+
+#include "platform/inifile.h"
+#include "support/inifilechecksum.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qbtest {
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteDataIni(const std::string& path, const std::string& name, const std::string& version,
+                  const std::string& extraProgLines) {
+    std::string text = "[Prog]\n" + extraProgLines + "Name=" + name + "\nVersion=" + version +
+                       "\nHomepage=https://example.org/qb\nSupportEmail=support@example.org\n"
+                       "GeneralEmail=hello@example.org\n";
+    qb::TIniFile ini = qb::TIniFile::FromText(text);
+    text += "Check=" + qb::IniChecksum(&ini, "Check", qb::DataIniSalt) + "\n";
+    WriteFile(path, text);
+}
+
+TProgramFolder::TProgramFolder() {
+    Root = Dir.path().toStdString() + "/";
+    ProgramDir = Root + "prog/";
+    ConfigDir = Root + "config";
+    DataDir = Root + "data/";
+    std::filesystem::create_directories(ProgramDir);
+    std::filesystem::create_directories(ConfigDir);
+    std::filesystem::create_directories(DataDir);
+    WriteDataIni(ProgramDir + "data.ini");
+    WriteFile(ProgramDir + "bugreport.txt", "What happened:\r\nSteps:\r\n");
+    WriteFile(ProgramDir + "suggestion.txt", "Idea:\n");
+}
+
+TWindow::TWindow(TProgramFolder& folder, bool show, const std::string& startFolder) {
+    qb::TMainFormEnvironment env;
+    env.Prompts = &Prompts;
+    env.Dialogs = &Dialogs;
+    env.Shell = &Shell;
+    env.ExecutablePath = folder.ExePath();
+    env.AppDataFolder = folder.ConfigDir;
+    env.UseAppDataFolder = true;
+    env.StartFolder = startFolder.empty() ? folder.DataDir : startFolder;
+    Form = std::make_unique<qb::TMainForm>(env);
+    if (show) {
+        Form->show();
+        QApplication::processEvents();
+    }
+}
+
+void TWindow::CloseQuietly() {
+    if (!Form) return;
+    Prompts.Answers.clear();
+    Prompts.Fallback = qb::AnswerNo;
+    Form->Modified = false;
+    Form.reset();
+}
+
+TWindow::~TWindow() { CloseQuietly(); }
+
+}  // namespace qbtest
