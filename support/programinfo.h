@@ -1,10 +1,10 @@
 #pragma once
+// The program's own description, read from data.ini at start.
 
 #include <string>
 
 namespace qb {
 
-// What data.ini says about the program.
 struct TProgramInfo {
     std::string Name;
     std::string Version;

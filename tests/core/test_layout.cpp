@@ -1,0 +1,174 @@
+#include "app/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+using namespace qb;
+
+namespace qb {
+bool operator==(const TRect& a, const TRect& b) {
+    return a.Left == b.Left && a.Top == b.Top && a.Width == b.Width && a.Height == b.Height;
+}
+std::ostream& operator<<(std::ostream& os, const TRect& r) {
+    return os << '{' << r.Left << ',' << r.Top << ',' << r.Width << ',' << r.Height << '}';
+}
+}  // namespace qb
+
+namespace {
+
+// Transform, Previous, Next, All, Abort: left to right.
+std::vector<int> Lefts(const TBarLayout& b) {
+    return {b.BitBtn2.Left, b.BitBtn1.Left, b.BitBtn4.Left, b.BitBtn3.Left, b.BitBtn5.Left};
+}
+std::vector<int> Widths(const TBarLayout& b) {
+    return {b.BitBtn2.Width, b.BitBtn1.Width, b.BitBtn4.Width, b.BitBtn3.Width, b.BitBtn5.Width};
+}
+std::vector<bool> Captions(const TBarLayout& b) {
+    return {b.BitBtn2Caption, b.BitBtn1Caption, b.BitBtn4Caption, b.BitBtn3Caption, b.BitBtn5Caption};
+}
+
+TFormLayout Layout(int width, int height, int splitterLeft) {
+    TLayoutInput in;
+    in.WindowWidth = width;
+    in.WindowHeight = height;
+    in.SplitterLeft = splitterLeft;
+    return LayoutForm(in);
+}
+
+}  // namespace
+
+TEST(TransformationBar, ButtonsSpreadEvenly) {
+    const struct {
+        int BarWidth;
+        std::vector<int> Lefts;
+        int Width;
+        std::vector<bool> Captions;
+    } cases[] = {
+        {330, {5, 70, 135, 200, 265}, 60, {false, false, false, true, false}},
+        {480, {5, 100, 195, 290, 385}, 90, {true, true, true, true, true}},
+        {440, {5, 92, 179, 266, 353}, 82, {false, true, true, true, true}},
+        {365, {5, 77, 149, 221, 293}, 67, {false, false, true, true, true}},
+        {284, {5, 60, 115, 170, 225}, 50, {false, false, false, false, false}},
+        {26, {5, 10, 15, 20, 25}, 0, {false, false, false, false, false}},  // -4 / 5 is 0, not -1
+        {0, {5, 4, 3, 2, 1}, -6, {false, false, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        TBarInput in;
+        in.Width = c.BarWidth;
+        const TBarLayout b = LayoutTransformationBar(in);
+        EXPECT_EQ(Lefts(b), c.Lefts) << c.BarWidth;
+        EXPECT_EQ(Widths(b), std::vector<int>(5, c.Width)) << c.BarWidth;
+        EXPECT_EQ(Captions(b), c.Captions) << c.BarWidth;
+    }
+}
+
+TEST(TransformationBar, EditRowsShareTheRest) {
+    TBarInput in;
+    in.Width = 466;
+    in.CheckBox1Left = 4, in.CheckBox1Width = 61, in.Label4Width = 19;
+    in.CheckBox2Left = 6, in.CheckBox2Width = 50, in.Label5Width = 22;
+    TBarLayout b = LayoutTransformationBar(in);
+    // (466 - 61 - 19 - 25) / 2 = 180
+    EXPECT_EQ(b.Edit2.Left, 67);
+    EXPECT_EQ(b.Edit2.Width, 180);
+    EXPECT_EQ(b.Label4Left, 251);
+    EXPECT_EQ(b.Edit3.Left, 274);
+    EXPECT_EQ(b.Edit3.Width, 180);
+    // (466 - 50 - 22 - 25) / 2 = 184
+    EXPECT_EQ(b.Edit4.Left, 58);
+    EXPECT_EQ(b.Edit4.Width, 184);
+    EXPECT_EQ(b.Label5Left, 246);
+    EXPECT_EQ(b.Edit5.Left, 272);
+    EXPECT_EQ(b.Edit5.Width, 184);
+
+    // A collapsed bar: (100 - 61 - 19 - 25) / 2 = -5 / 2 = -2, truncated toward zero.
+    in.Width = 100;
+    b = LayoutTransformationBar(in);
+    EXPECT_EQ(b.Edit2.Width, -2);
+    EXPECT_EQ(b.Label4Left, 67 - 2 + 4);
+    EXPECT_EQ(b.Edit3.Left, 69 + 19 + 4);
+    EXPECT_EQ(b.Edit5.Width, (100 - 50 - 22 - 25) / 2);
+}
+
+TEST(FormLayout, EnforcesMinimumSize) {
+    const struct {
+        int W, H, ExpectedW, ExpectedH;
+    } cases[] = {
+        {300, 300, 450, 400}, {450, 400, 450, 400}, {451, 401, 451, 401},
+        {1000, 100, 1000, 400}, {-5, 2000, 450, 2000},
+    };
+    for (const auto& c : cases) {
+        const TFormLayout l = Layout(c.W, c.H, 141);
+        EXPECT_EQ(l.WindowWidth, c.ExpectedW) << c.W << 'x' << c.H;
+        EXPECT_EQ(l.WindowHeight, c.ExpectedH) << c.W << 'x' << c.H;
+        EXPECT_EQ(l.Panel1.Height, c.ExpectedH - 45) << c.W << 'x' << c.H;
+    }
+}
+
+TEST(FormLayout, PanesAroundTheSplitter) {
+    const TFormLayout l = Layout(800, 600, 141);
+    EXPECT_EQ(l.Panel1, (TRect{0, 0, 141, 555}));
+    EXPECT_EQ(l.Panel2, (TRect{141, 0, 3, 555}));
+    EXPECT_EQ(l.Panel3, (TRect{144, 0, 649, 555}));
+    EXPECT_EQ(l.Panel5, (TRect{0, 0, 649, 126}));
+    EXPECT_EQ(l.Panel4, (TRect{0, 126, 649, 429}));
+    EXPECT_EQ(l.ListBox1Height, 555 - 168 - 1);
+    EXPECT_EQ(l.SpeedButton4Width, 23);  // as designed in a 141-pixel pane
+    EXPECT_EQ(l.Label2Width, 104);
+    EXPECT_EQ(l.Bar.BitBtn2.Width, (649 - 30) / 5);  // the bar spans the right pane
+    EXPECT_EQ(l.Bar.Edit2.Width, (649 - 61 - 19 - 25) / 2);
+
+    // Collapsed left pane: the right pane starts right after the splitter.
+    const TFormLayout collapsed = Layout(800, 600, 0);
+    EXPECT_EQ(collapsed.Panel1.Width, 0);
+    EXPECT_EQ(collapsed.Panel3, (TRect{3, 0, 790, 555}));
+
+    // Collapsed right pane, splitter at client width - 3 (client width 793).
+    EXPECT_EQ(Layout(800, 600, 790).Panel3, (TRect{793, 0, 0, 555}));
+}
+
+TEST(FormLayout, ClientAreaMargins) {
+    TLayoutInput in;
+    in.WindowWidth = 700;
+    in.WindowHeight = 500;
+    in.SplitterLeft = 200;
+    in.HeightMargin = 0;
+    in.WidthMargin = 0;
+    in.ListBox1Top = 170;
+    const TFormLayout l = LayoutForm(in);
+    EXPECT_EQ(l.Panel1, (TRect{0, 0, 200, 500}));
+    EXPECT_EQ(l.Panel3, (TRect{203, 0, 497, 500}));
+    EXPECT_EQ(l.ListBox1Height, 500 - 170 - 1);
+}
+
+TEST(FormLayout, ScanCaptionFollowsLeftPane) {
+    const struct {
+        int PaneWidth, ButtonWidth;
+        bool Caption;
+    } cases[] = {{141, 23, false}, {178, 60, false}, {179, 61, true}, {300, 182, true}, {0, -118, false}};
+    for (const auto& c : cases) {
+        const TFormLayout l = Layout(1000, 700, c.PaneWidth);
+        EXPECT_EQ(l.SpeedButton4Width, c.ButtonWidth) << c.PaneWidth;
+        EXPECT_EQ(l.SpeedButton4Caption, c.Caption) << c.PaneWidth;
+    }
+}
+
+TEST(Splitter, SnapsNearEitherEdge) {
+    const struct {
+        int Left, ClientWidth, Expected;
+    } cases[] = {
+        {139, 800, 0},   {0, 800, 0},      {-20, 800, 0},   {140, 800, 140},
+        {645, 800, 645}, {646, 800, 797},  {800, 800, 797}, {900, 800, 797},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SnapSplitter(c.Left, c.ClientWidth), c.Expected) << c.Left << " in " << c.ClientWidth;
+    EXPECT_EQ(SnapSplitter(700, 800, 5), 795);
+}
+
+TEST(Splitter, FollowsThePointer) {
+    EXPECT_EQ(SplitterDragPosition(141, 1), 141);
+    EXPECT_EQ(SplitterDragPosition(141, 10), 150);
+    EXPECT_EQ(SplitterDragPosition(141, -40), 100);
+}
