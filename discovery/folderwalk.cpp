@@ -1,0 +1,143 @@
+#include "discovery/folderwalk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace qb {
+
+namespace {
+
+struct TDirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+using TDirHandle = std::unique_ptr<DIR, TDirCloser>;
+
+enum class TEntryKind { Folder, File, Link, Other };
+
+TEntryKind KindOfMode(mode_t mode) {
+    if (S_ISDIR(mode))
+        return TEntryKind::Folder;
+    if (S_ISREG(mode))
+        return TEntryKind::File;
+    if (S_ISLNK(mode))
+        return TEntryKind::Link;
+    return TEntryKind::Other;
+}
+
+// The listing's own type; only file systems that do not give it cost a stat.
+TEntryKind KindOfEntry(int dirFd, const dirent& entry) {
+    switch (entry.d_type) {
+        case DT_DIR: return TEntryKind::Folder;
+        case DT_REG: return TEntryKind::File;
+        case DT_LNK: return TEntryKind::Link;
+        case DT_UNKNOWN: break;
+        default: return TEntryKind::Other;
+    }
+    struct stat st;
+    if (fstatat(dirFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return TEntryKind::Other;  // gone since it was listed
+    return KindOfMode(st.st_mode);
+}
+
+// A link is listed unless it leads to a folder or to a pipe, socket or device;
+// a link whose target cannot be reached is listed as the file it names.
+bool LinkCountsAsFile(int dirFd, const char* name) {
+    struct stat st;
+    if (fstatat(dirFd, name, &st, 0) != 0)
+        return true;
+    return KindOfMode(st.st_mode) == TEntryKind::File;
+}
+
+class TWalker {
+public:
+    TWalker(std::string folderPath, bool subfolders, const TScanMask& mask,
+            const std::atomic<bool>& stopRequested, const TFoundFileProc& onFound)
+        : FPath(std::move(folderPath)), FSubfolders(subfolders), FMask(mask),
+          FStopRequested(stopRequested), FOnFound(onFound) {}
+
+    // Walks the folder open as fd (taken over) whose path, ending with "/",
+    // is in FPath. A stop ends every level: the flag, once set, stays set
+    // for the rest of the walk, so each caller up the chain sees it too.
+    void Walk(int fd) {
+        TDirHandle dir(fdopendir(fd));
+        if (!dir) {
+            close(fd);
+            return;
+        }
+        const size_t base = FPath.size();
+        while (const dirent* entry = readdir(dir.get())) {
+            Visit(dirfd(dir.get()), *entry, base);
+            if (FStopRequested.load(std::memory_order_acquire))
+                return;
+        }
+    }
+
+private:
+    void Visit(int dirFd, const dirent& entry, size_t base) {
+        const char* name = entry.d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            return;
+        switch (KindOfEntry(dirFd, entry)) {
+            case TEntryKind::Folder:
+                if (FSubfolders)
+                    EnterFolder(dirFd, name, base);
+                break;
+            case TEntryKind::File:
+                if (FMask.Matches(name))
+                    Found(name, base);
+                break;
+            case TEntryKind::Link:
+                // The mask first: most links are then never followed.
+                if (FMask.Matches(name) && LinkCountsAsFile(dirFd, name))
+                    Found(name, base);
+                break;
+            case TEntryKind::Other:
+                break;
+        }
+    }
+
+    void EnterFolder(int dirFd, const char* name, size_t base) {
+        // O_NOFOLLOW: an entry swapped for a link since it was listed is not entered.
+        const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;  // cannot be listed: adds nothing
+        FPath.resize(base);
+        FPath.append(name).push_back('/');
+        Walk(fd);
+    }
+
+    void Found(const char* name, size_t base) {
+        FPath.resize(base);
+        FPath.append(name);
+        FOnFound(FPath);
+    }
+
+    std::string FPath;  // the folder being listed, then the entry's name
+    bool FSubfolders;
+    const TScanMask& FMask;
+    const std::atomic<bool>& FStopRequested;
+    const TFoundFileProc& FOnFound;
+};
+
+}  // namespace
+
+void WalkFolder(const std::string& folder, bool subfolders, const TScanMask& mask,
+                const std::atomic<bool>& stopRequested, const TFoundFileProc& onFound) {
+    if (!mask.IsValid() || folder.empty())
+        return;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::string path = folder;
+    if (path.back() != '/')
+        path.push_back('/');
+    TWalker(std::move(path), subfolders, mask, stopRequested, onFound).Walk(fd);
+}
+
+}  // namespace qb

@@ -1,0 +1,35 @@
+#pragma once
+// The walk of a folder scan: every file of a folder (and, on request, of all
+// its subfolders) whose name matches the mask, in the order the file system
+// lists them.
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "discovery/scanmask.h"
+
+namespace qb {
+
+using TFoundFileProc = std::function<void(std::string_view fullPath)>;
+
+// Calls onFound with the full path of each matching file, depth first: a
+// subfolder's files come at the subfolder's place in its parent's listing.
+// Nothing is sorted; hidden files count; folders are never matched.
+//
+// - Paths are folder + "/" + name; no second "/" after a folder ending in "/".
+// - Symbolic links to folders are not entered (so link cycles cannot hang the
+//   walk); a link to a file is a file. A dangling link is a file too: it is an
+//   entry of the folder, and opening it later reports the error as for any
+//   unreadable file.
+// - Pipes, sockets and device nodes are skipped: reading a pipe would block
+//   the program, and none of them holds text to edit.
+// - A folder that cannot be listed adds nothing; the walk goes on.
+// - stopRequested is checked after each entry; once set, the whole walk ends.
+// - An invalid mask finds nothing.
+// Errors thrown by onFound leave the walk (every open folder is closed).
+void WalkFolder(const std::string& folder, bool subfolders, const TScanMask& mask,
+                const std::atomic<bool>& stopRequested, const TFoundFileProc& onFound);
+
+}  // namespace qb
