@@ -2,10 +2,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -19,14 +20,18 @@ namespace qb {
 namespace {
 
 // The real file behind a chain of symbolic links; the path itself otherwise.
-std::string ResolveLinks(const std::string& path) {
+// False for a chain that loops or is too long: the link must not be replaced.
+bool ResolveLinks(const std::string& path, std::string& real) {
     std::string p = path;
     for (int depth = 0; depth < 40; ++depth) {
         struct stat st;
-        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
         char buf[PATH_MAX];
-        ssize_t n = readlink(p.c_str(), buf, sizeof buf - 1);
-        if (n < 0) return p;
+        ssize_t n;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) ||
+            (n = ::readlink(p.c_str(), buf, sizeof buf - 1)) < 0) {
+            real = p;
+            return true;
+        }
         std::string target(buf, static_cast<size_t>(n));
         if (!target.empty() && target[0] != '/') {
             size_t slash = p.rfind('/');
@@ -34,7 +39,7 @@ std::string ResolveLinks(const std::string& path) {
         }
         p = target;
     }
-    return p;
+    return false;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -46,48 +51,95 @@ bool WriteAll(int fd, std::string_view bytes) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         data += n;
         left -= static_cast<size_t>(n);
     }
     return true;
 }
 
+TWriteResult Failure(TWriteError error, const char* message) {
+    TWriteResult result;
+    result.Error = error;
+    result.SystemMessage = message;
+    return result;
+}
+
+TWriteResult Failure(TWriteError error, int err) { return Failure(error, std::strerror(err)); }
+
+// A new empty file beside the target. It is created with mode 0666 so that
+// the umask and the folder's default ACL apply as for any new file, without
+// touching the process-wide umask. The target's name is cut short in it so
+// that a long name still leaves room for the prefix and suffix.
+int CreateTempFile(const std::string& folderPrefix, const std::string& name, std::string& tmp) {
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::string stem = folderPrefix + "." + name.substr(0, 200) + ".qbtmp.";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = stem;
+        uint64_t bits = random();
+        for (int i = 0; i < 6; ++i, bits /= 62) tmp += Letters[bits % 62];
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Rewrites the file itself. Only where no replacement file can take its
+// place although the user may write the file: a folder the user may not
+// write to, or an owner the replacement could not be given.
+TWriteResult WriteInPlace(const std::string& target, std::string_view bytes) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return Failure(TWriteError::CannotCreate, errno);
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    return ok ? TWriteResult() : Failure(TWriteError::WriteFailed, err);
+}
+
 }  // namespace
 
 TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes) {
-    TWriteResult result;
-    const std::string target = ResolveLinks(path);
+    std::string target;
+    if (!ResolveLinks(path, target)) return Failure(TWriteError::CannotCreate, ELOOP);
     size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    std::string folderPrefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty()) {
-        result.Error = TWriteError::CannotCreate;
-        result.SystemMessage = std::strerror(EISDIR);
-        return result;
-    }
+    if (name.empty()) return Failure(TWriteError::CannotCreate, EISDIR);
     struct stat old;
     bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) {
-        result.Error = TWriteError::CannotCreate;
-        result.SystemMessage = std::strerror(EISDIR);
-        return result;
-    }
-    std::string tmpl = (slash == std::string::npos ? std::string() : folder) + "." + name + ".qbtmp.XXXXXX";
-    std::string tmp = tmpl;
-    int fd = ::mkstemp(tmp.data());
+    if (exists && S_ISDIR(old.st_mode)) return Failure(TWriteError::CannotCreate, EISDIR);
+    // A FIFO or a device must not be swapped for a plain file.
+    if (exists && !S_ISREG(old.st_mode)) return Failure(TWriteError::CannotCreate, "Not a regular file");
+    // A file made read-only stays unwritten, even where the folder would let
+    // us replace it.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return Failure(TWriteError::CannotCreate, errno);
+    std::string tmp;
+    int fd = CreateTempFile(folderPrefix, name, tmp);
     if (fd < 0) {
-        result.Error = TWriteError::CannotCreate;
-        result.SystemMessage = std::strerror(errno);
-        return result;
+        int err = errno;
+        if (exists && (err == EACCES || err == EPERM)) return WriteInPlace(target, bytes);
+        return Failure(TWriteError::CannotCreate, err);
     }
-    mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~[] {
-        mode_t m = ::umask(0);
-        ::umask(m);
-        return m;
-    }());
-    ::fchmod(fd, mode);
-    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to give away: keep ours */ }
+    if (exists) {
+        // Owner first: a change of owner clears the set-user-ID and set-group-ID bits.
+        struct stat now;
+        if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+            ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return WriteInPlace(target, bytes);
+        }
+        ::fchmod(fd, old.st_mode & 07777);
+    }
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {
@@ -96,18 +148,14 @@ TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes) {
     }
     if (!ok) {
         ::unlink(tmp.c_str());
-        result.Error = TWriteError::WriteFailed;
-        result.SystemMessage = std::strerror(err);
-        return result;
+        return Failure(TWriteError::WriteFailed, err);
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         err = errno;
         ::unlink(tmp.c_str());
-        result.Error = TWriteError::CannotCreate;
-        result.SystemMessage = std::strerror(err);
-        return result;
+        return Failure(TWriteError::CannotCreate, err);
     }
-    return result;
+    return TWriteResult();
 }
 
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes) {

@@ -16,8 +16,11 @@ struct TWriteResult {
 
 // Writes bytes to path through a temporary file in the same folder that is
 // renamed over the target, so a failed write leaves the old file whole. An
-// existing target keeps its permission bits and (when allowed) its owner; a
-// symbolic link is followed and its target replaced, the link stays.
+// existing target keeps its permission bits and its owner; a symbolic link is
+// followed and its target replaced, the link stays. A file that is not
+// writable, a folder, FIFO or device is refused (CannotCreate). Where the
+// folder takes no new file, or the owner cannot be kept, a writable file is
+// rewritten in place instead, which a failure can leave cut short.
 TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes);
 
 // Same, returning an error text (empty on success); for the program's own files.

@@ -1,0 +1,20 @@
+#include "editor/documentsaver.h"
+
+namespace qb {
+
+TWriteResult SaveDocumentText(const std::string& path, std::string_view lfText, TLineBreakStyle style) {
+    if (style == TLineBreakStyle::CRLF || style == TLineBreakStyle::CR)
+        return WriteFileSafely(path, ApplyLineBreakStyle(lfText, style));
+    return WriteFileSafely(path, lfText);  // already the bytes to write; no copy
+}
+
+std::string SaveErrorText(const TWriteResult& result, const std::string& path) {
+    switch (result.Error) {
+    case TWriteError::CannotCreate: return "Cannot create file " + path;
+    case TWriteError::WriteFailed: return "Stream write error";
+    case TWriteError::None: break;
+    }
+    return std::string();
+}
+
+}  // namespace qb

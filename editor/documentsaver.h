@@ -1,0 +1,20 @@
+#pragma once
+// Writing the editor's text back to a file.
+
+#include "editor/linebreaks.h"
+#include "platform/safefile.h"
+
+#include <string>
+#include <string_view>
+
+namespace qb {
+
+// Writes the text with the given line-break style (the file's own style from
+// loading). The old file stays whole when the write fails.
+TWriteResult SaveDocumentText(const std::string& path, std::string_view lfText, TLineBreakStyle style);
+
+// The error text shown for a failed save: "Cannot create file <path>" or
+// "Stream write error"; "" on success.
+std::string SaveErrorText(const TWriteResult& result, const std::string& path);
+
+}  // namespace qb
