@@ -1,0 +1,22 @@
+#pragma once
+// What the user asked for in the transformation bar, read once per run, so
+// the window and the headless command drive the same engine.
+
+#include <string>
+
+namespace qb {
+
+struct TTransformOptions {
+    bool ReplaceEnabled = false;  // "Replace"
+    std::string ReplaceText;      // searched for
+    std::string WithText;         // put in its place
+    bool InsertEnabled = false;   // "Insert"
+    std::string InsertText;       // inserted ...
+    std::string AfterText;        // ... after each occurrence of this
+    bool Confirm = false;         // ask at each occurrence and before a rename
+    bool ProcessNames = false;    // edit the file name too
+    bool NamesOnly = false;       // with ProcessNames: leave the text alone
+    bool ReadOnly = false;        // the document's text is never edited
+};
+
+}  // namespace qb
