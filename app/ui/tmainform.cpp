@@ -1,6 +1,7 @@
 #include "app/ui/tmainform.h"
 
 #include "app/ui/imagelist.h"
+#include "app/ui/splittermouse.h"
 #include "discovery/drives.h"
 #include "discovery/ui/directorylistbox.h"
 #include "discovery/ui/filelistview.h"
@@ -184,8 +185,11 @@ void TMainForm::CreateCommands() {
 
 void TMainForm::CreateControls() {
     // Design sizes are for an 8-point font with 13-pixel lines; scale them to
-    // the desktop's font so that nothing is clipped.
-    LayoutState.Scale = std::max(1.0, QFontMetrics(font()).height() / 13.0);
+    // the desktop's font so that nothing is clipped. Fonts and check boxes of
+    // the desktop are often wider for their height than the design's: the
+    // widest check box caption is measured too.
+    const QCheckBox widest(QStringLiteral("Include subfolders"));
+    LayoutState.Scale = std::max({1.0, QFontMetrics(font()).height() / 13.0, widest.sizeHint().width() / 106.0});
     const double s = LayoutState.Scale;
     auto D = [s](int l, int t, int w, int h) {
         return QRect(qRound(l * s), qRound(t * s), qRound(w * s), qRound(h * s));
@@ -437,6 +441,7 @@ void TMainForm::ConnectHandlers() {
             [this] { Guarded([&] { DirectoryListBox1Change(); }); });
     connect(ComboBox1, qOverload<int>(&QComboBox::activated), this,
             [this] { Guarded([&] { ComboBox1Change(); }); });
+    Panel2->installEventFilter(new TSplitterMouse(this));
     ListBox1->setModel(ListBox1Model);
     ListBox1->OnDoubleClick = [this] { Guarded([&] { LoadExecute(); }); };
 }

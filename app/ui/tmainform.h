@@ -282,7 +282,21 @@ public:
     struct TLayoutState {
         bool Dragging = false;
         double Scale = 1.0;  // design pixels to screen pixels at this font
+        // A control that keeps its distance to its pane's right (and maybe
+        // bottom) edge; distances are taken from the design placement.
+        struct TAnchor {
+            QWidget* Control = nullptr;
+            bool Stretch = true;  // keeps its left edge too, so it widens
+            bool Bottom = false;  // keeps its bottom distance, so it grows downwards
+            int RightDistance = 0;
+            int BottomDistance = 0;
+        };
+        std::vector<TAnchor> Anchors;  // filled by the first layout
     } LayoutState;
+    struct TSettingsState {
+        // Qt fonts have no character set; the stored one is kept and written back.
+        int FontCharset = 1;
+    } SettingsState;
 };
 
 template <class F>
