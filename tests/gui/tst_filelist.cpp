@@ -4,7 +4,6 @@
 #include "support/fixture.h"
 
 #include "discovery/ui/filelistview.h"
-#include "discovery/ui/scanstate.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
