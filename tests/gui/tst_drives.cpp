@@ -142,7 +142,8 @@ private slots:
         WriteFile(volA + "/sub/s.htm", "");
         WriteFile(volB + "/b.htm", "");
         fs::create_directories(volB + "/later");
-        TFakeDrives drives({{"/"}, {volA}, {volB}, {folder.Root + "gone", std::nullopt, qb::TDriveKind::CdRom}});
+        TFakeDrives drives({{"/", std::nullopt}, {volA, std::nullopt}, {volB, std::nullopt},
+                            {folder.Root + "gone", std::nullopt, qb::TDriveKind::CdRom}});
         TWindow w(folder, false);
         UseDrives(w, folder, drives);
         const std::string start = NoSlash(folder.DataDir);
