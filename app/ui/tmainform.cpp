@@ -5,6 +5,7 @@
 #include "discovery/drives.h"
 #include "discovery/ui/directorylistbox.h"
 #include "discovery/ui/filelistview.h"
+#include "discovery/ui/scanstate.h"
 #include "editor/ui/editordocument.h"
 #include "platform/inifile.h"
 #include "platform/safefile.h"
@@ -121,6 +122,7 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
 
     // Initial state; the setters bring their controls in line.
     FileList = std::make_unique<TFileListChunk>();
+    ScanState = std::make_unique<TScanState>();
     SetProcessNames(false);
     SetReadOnlyMode(false);
     SetWordWrapMode(true);
@@ -226,7 +228,7 @@ void TMainForm::CreateControls() {
     CheckBox4 = MakeCheckBox(Panel1, "CheckBox4", "Include subfolders", true);
     CheckBox4->setGeometry(D(30, 148, 106, 17));
     ListBox1 = Make<TFileListView>(Panel1, "ListBox1");
-    ListBox1Model = new TFileListModel(FileList.get() ? FileList.get() : nullptr, ListBox1);
+    ListBox1Model = new TFileListModel(FileList, ListBox1);
     ListBox1->setGeometry(D(1, 168, 139, 216));
 
     Panel2 = Make<QFrame>(client, "Panel2");
@@ -444,6 +446,9 @@ void TMainForm::ConnectHandlers() {
     Panel2->installEventFilter(new TSplitterMouse(this));
     ListBox1->setModel(ListBox1Model);
     ListBox1->OnDoubleClick = [this] { Guarded([&] { LoadExecute(); }); };
+    ListBox1->OnMouseMove = [this](const QPoint& p) { Guarded([&] { ListBox1MouseMove(p.x(), p.y()); }); };
+    ListBox1->OnContextPopup = [this](const QPoint& p) { Guarded([&] { ListBox1ContextPopup(p.x(), p.y()); }); };
+    ListBox1->OnKeyboardSearch = [this](const QString& s) { Guarded([&] { ListBox1KeyboardSearch(s); }); };
 }
 
 // ---- start-up ----------------------------------------------------------------------

@@ -279,6 +279,12 @@ public:
     // Each part of the program keeps its private working state below.
     IDriveProvider& Drives();
     struct TScanState;
+    std::unique_ptr<TScanState> ScanState;  // folder scan, file list view, drive box
+    std::string ListBox1Data(int index) const;
+    int ListBox1DataFind(const std::string& text) const;
+    void ListBox1MouseMove(int x, int y);
+    void ListBox1ContextPopup(int x, int y);
+    void ListBox1KeyboardSearch(const QString& searchText);
     struct TLayoutState {
         bool Dragging = false;
         double Scale = 1.0;  // design pixels to screen pixels at this font
