@@ -7,6 +7,7 @@
 #include "discovery/ui/filelistview.h"
 #include "support/shortenpath.h"
 
+#include <QFrame>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -101,6 +102,13 @@ TInsideScan RunInsideScan(TWindow& w, const std::string& folder, const std::func
     return seen;
 }
 
+// A left pane wide enough for the scan button to show its caption.
+void WidenLeftPane(TWindow& w) {
+    w->Panel2->move(w->Panel2->x() + 300, 0);
+    w->FormResize();
+    QCOMPARE(w->SpeedButton4->text(), QString("Scan"));
+}
+
 }  // namespace
 
 class TScanTest : public QObject {
@@ -140,6 +148,7 @@ private slots:
         fs::create_symlink(top + "/b.html", top + "/alias.htm");    // a link to a file: a file
 
         TWindow w(folder);
+        WidenLeftPane(w);
         ScanFolder(w, top, "*.htm*", subfolders);
 
         const std::vector<std::string> listed = ListedPaths(*w.Form);
@@ -202,6 +211,7 @@ private slots:
         WriteFile(top + "/a.htm", "");
         WriteFile(top + "/b.htm", "");
         TWindow w(folder);
+        WidenLeftPane(w);
         ScanFolder(w, top);
         const std::vector<std::string> before = ListedPaths(*w.Form);
         QCOMPARE(before.size(), size_t(2));
@@ -276,6 +286,7 @@ private slots:
         const std::string other = folder.DataDir + "other";
         WriteFile(other + "/o.htm", "");
         TWindow w(folder);
+        WidenLeftPane(w);
 
         const TInsideScan seen = RunInsideScan(w, FBigTree, [&] {
             if (how == "button") w->SpeedButton4->click();
