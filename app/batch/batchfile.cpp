@@ -1,0 +1,162 @@
+#include "app/batch/batchfile.h"
+
+#include "editor/documentloader.h"
+#include "editor/documentsaver.h"
+#include "transform/transformdocument.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qb {
+
+namespace {
+
+constexpr std::string_view RenameQuestionStart = "Rename file ";
+constexpr std::string_view RenameErrorStart = "Cannot rename file ";
+
+// Nobody is asked: every question is answered Yes and the error boxes are
+// kept, to be reported as failures. A dry run lets the engine ask about the
+// rename and declines it, keeping the offered path, so nothing moves.
+class TBatchPrompt : public IPromptService {
+public:
+    explicit TBatchPrompt(ITextTarget& path) : FPath(path) {}
+
+    TAnswer Ask(std::string_view text, std::string_view, int style) override {
+        if (style == StyleError) {
+            Errors.emplace_back(text);
+            return AnswerOk;
+        }
+        if (text.starts_with(RenameQuestionStart)) {
+            OfferedPath.assign(FPath.Text());
+            return AnswerNo;
+        }
+        return AnswerYes;
+    }
+
+    std::vector<std::string> Errors;
+    std::string OfferedPath;
+
+private:
+    ITextTarget& FPath;
+};
+
+std::string FolderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why a move from -> to would fail, or "" when nothing is seen in its way.
+// The engine reports a failed rename without the system's reason; this finds
+// the usual ones, and lets a dry run foresee them.
+std::string RenameObstacle(const std::string& from, const std::string& to) {
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) return std::strerror(EEXIST);
+    const std::string folder = FolderOf(to);
+    if (::stat(folder.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+    for (const std::string& f : {folder, FolderOf(from)})
+        if (::faccessat(AT_FDCWD, f.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return std::strerror(errno);
+    return std::string();
+}
+
+std::string LoadFailure(const TLoadResult& loaded, const std::string& path) {
+    const char* what = loaded.Error == TLoadError::CannotOpen ? "cannot open " : "cannot read ";
+    return what + path + ": " + loaded.SystemMessage;
+}
+
+std::string SaveFailure(const TWriteResult& written, const std::string& path) {
+    return "cannot save " + path + ": " +
+           (written.SystemMessage.empty() ? SaveErrorText(written, path) : written.SystemMessage);
+}
+
+}  // namespace
+
+void TFileOutcome::Reset(std::string_view path) {
+    Path.assign(path);
+    NewPath.clear();
+    Changed = ReadOnly = false;
+    Failures.clear();
+}
+
+void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, TFileOutcome& outcome) {
+    outcome.Reset(scanned);
+    const std::string& path = outcome.Path;
+    TLoadResult loaded = LoadDocumentFile(path);
+    if (!loaded) {
+        outcome.Failures.push_back(LoadFailure(loaded, path));
+        return;
+    }
+    const TTransformOptions& wanted = options.Transform;
+    const bool namesOnly = wanted.ProcessNames && wanted.NamesOnly;
+    outcome.ReadOnly = loaded.NeededReplacement && !namesOnly;
+
+    // The document and the path box of the window, as byte strings. Only a
+    // text that differs counts as changed, so "a" replaced by "a" writes nothing.
+    TStringTarget document(std::move(loaded.Text));
+    bool textChanged = false;
+    document.OnChange = [&textChanged] { textChanged = true; };
+    TStringTarget pathBox(path);
+    std::string editedPath;  // the name the passes made; the box is set back when a rename fails
+    pathBox.OnChange = [&] {
+        if (pathBox.Text() != path) editedPath.assign(pathBox.Text());
+    };
+    TBatchPrompt prompt(pathBox);
+    TTransformContext context{document, pathBox, prompt, nullptr, nullptr,
+                              [&outcome](const std::string&, const std::string& newPath) {
+                                  outcome.NewPath = newPath;
+                              }};
+
+    // The text passes, then the name passes: the same as one run, split so
+    // that a dry run can decline the rename while the text takes the fast path.
+    TTransformOptions step = wanted;
+    step.Confirm = false;
+    step.ProcessNames = false;
+    step.ReadOnly = loaded.NeededReplacement || namesOnly;
+    TransformDocument(step, context);
+    if (wanted.ProcessNames) {
+        step = wanted;
+        step.NamesOnly = true;
+        step.Confirm = options.DryRun;
+        TransformDocument(step, context);
+    }
+
+    for (const std::string& error : prompt.Errors) {
+        if (!error.starts_with(RenameErrorStart)) {
+            outcome.Failures.push_back(error);
+            continue;
+        }
+        std::string reason = RenameObstacle(path, editedPath);
+        outcome.Failures.push_back("cannot rename " + path + " to " + editedPath + ": " +
+                                   (reason.empty() ? "the system refused the move" : reason));
+    }
+    if (!prompt.OfferedPath.empty()) {
+        std::string reason = RenameObstacle(path, prompt.OfferedPath);
+        if (reason.empty())
+            outcome.NewPath = prompt.OfferedPath;
+        else
+            outcome.Failures.push_back("cannot rename " + path + " to " + prompt.OfferedPath + ": " + reason);
+    }
+
+    if (!textChanged) return;
+    if (options.DryRun) {
+        // The save refuses a file that is not writable; see it coming.
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+            outcome.Failures.push_back("cannot save " + path + ": " + std::strerror(errno));
+        else
+            outcome.Changed = true;
+        return;
+    }
+    // A renamed file is saved under its new name; after a failed rename, under the old one.
+    const std::string& target = outcome.NewPath.empty() ? path : outcome.NewPath;
+    TWriteResult written = SaveDocumentText(target, document.Text(), loaded.Style);
+    if (written)
+        outcome.Changed = true;
+    else
+        outcome.Failures.push_back(SaveFailure(written, target));
+}
+
+}  // namespace qb

@@ -1,0 +1,30 @@
+#pragma once
+// One file of a headless run: what a step of All does with "Ask confirmation
+// before transforming and saving" off, followed at once by the save that the
+// window leaves to the next load.
+
+#include "app/batch/batchoptions.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qb {
+
+struct TFileOutcome {
+    std::string Path;     // as scanned
+    std::string NewPath;  // after a rename (dry run: the rename it would make); empty: none
+    bool Changed = false;   // its text was saved with edits (dry run: would be)
+    bool ReadOnly = false;  // not plain text: the text passes left it alone
+    std::vector<std::string> Failures;  // each "what failed: reason"
+
+    void Reset(std::string_view path);
+};
+
+// Loads the file, runs the text passes and, with names, the name passes and
+// the rename, then saves the text when it changed. Unchanged files are never
+// written. In a dry run nothing is written or renamed; renames and saves are
+// checked against the folder as it is.
+void TransformBatchFile(const TBatchOptions& options, std::string_view path, TFileOutcome& outcome);
+
+}  // namespace qb

@@ -1,0 +1,156 @@
+#include "app/batch/batchoptions.h"
+
+#include "discovery/scanmask.h"
+
+#include <getopt.h>
+
+#ifndef QB_VERSION
+#define QB_VERSION "unknown"
+#endif
+
+namespace qb {
+
+namespace {
+
+enum TOptionId : int {
+    OptMask = 256, OptSubfolders, OptReplace, OptWith, OptInsert, OptAfter,
+    OptNames, OptNamesOnly, OptDryRun, OptHelp, OptVersion
+};
+
+const option LongOptions[] = {
+    {"mask", required_argument, nullptr, OptMask},
+    {"subfolders", no_argument, nullptr, OptSubfolders},
+    {"replace", required_argument, nullptr, OptReplace},
+    {"with", required_argument, nullptr, OptWith},
+    {"insert", required_argument, nullptr, OptInsert},
+    {"after", required_argument, nullptr, OptAfter},
+    {"names", no_argument, nullptr, OptNames},
+    {"names-only", no_argument, nullptr, OptNamesOnly},
+    {"dry-run", no_argument, nullptr, OptDryRun},
+    {"help", no_argument, nullptr, OptHelp},
+    {"version", no_argument, nullptr, OptVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+const char* NameOf(int id) {
+    for (const option& o : LongOptions)
+        if (o.val == id) return o.name;
+    return "?";
+}
+
+TBatchCommandLine BadUsage(std::string error) {
+    TBatchCommandLine line;
+    line.Action = TBatchAction::BadUsage;
+    line.Error = std::move(error);
+    return line;
+}
+
+// Each text comes with its partner or not at all; the searched text must not
+// be empty, since an empty search finds nothing and the run would silently
+// do nothing.
+std::string CheckPair(bool first, bool second, const char* firstName, const char* secondName,
+                      const std::string& searched, const char* searchedName) {
+    if (first && !second) return std::string("--") + firstName + " needs --" + secondName;
+    if (second && !first) return std::string("--") + secondName + " needs --" + firstName;
+    if (first && searched.empty()) return std::string("the text of --") + searchedName + " is empty";
+    return std::string();
+}
+
+}  // namespace
+
+TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
+    TBatchCommandLine line;
+    TBatchOptions& o = line.Options;
+    TTransformOptions& t = o.Transform;
+    bool with = false, after = false;
+    opterr = 0;  // our own messages, under the program's own name
+    optind = 1;
+    int id;
+    while ((id = getopt_long(argc, argv, ":h", LongOptions, nullptr)) != -1) {
+        switch (id) {
+        case OptMask: o.Mask = optarg; break;
+        case OptSubfolders: o.Subfolders = true; break;
+        case OptReplace: t.ReplaceEnabled = true; t.ReplaceText = optarg; break;
+        case OptWith: with = true; t.WithText = optarg; break;
+        case OptInsert: t.InsertEnabled = true; t.InsertText = optarg; break;
+        case OptAfter: after = true; t.AfterText = optarg; break;
+        case OptNames: t.ProcessNames = true; break;
+        case OptNamesOnly: t.ProcessNames = t.NamesOnly = true; break;
+        case OptDryRun: o.DryRun = true; break;
+        case 'h':
+        case OptHelp: line.Action = TBatchAction::Help; return line;
+        case OptVersion: line.Action = TBatchAction::Version; return line;
+        case ':': return BadUsage(std::string("option '--") + NameOf(optopt) + "' needs a text");
+        default: return BadUsage(std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    if (optind < argc) o.Folder = argv[optind++];
+    if (optind < argc) return BadUsage(std::string("one folder only; also given: '") + argv[optind] + "'");
+    if (o.Folder.empty()) return BadUsage("the folder is empty");
+
+    std::string error = CheckPair(t.ReplaceEnabled, with, "replace", "with", t.ReplaceText, "replace");
+    if (error.empty())
+        error = CheckPair(t.InsertEnabled, after, "insert", "after", t.AfterText, "after");
+    if (!error.empty()) return BadUsage(error);
+    if (!t.ReplaceEnabled && !t.InsertEnabled)
+        return BadUsage("nothing to do: give --replace TEXT --with TEXT, --insert TEXT --after TEXT, or both");
+    if (!TScanMask::Compile(o.Mask).IsValid()) return BadUsage("invalid mask '" + o.Mask + "'");
+    return line;
+}
+
+std::string BatchUsageText() {
+    return std::string("Usage: ") + BatchProgramName + " [OPTION]... [FOLDER]\n" +
+R"(Replace and insert text in every file of FOLDER (default: the working folder)
+whose name matches the mask, and optionally in the file names, without asking.
+
+Files:
+      --mask=MASK        file-name mask, default "*.htm*": * any run of
+                           characters, ? one character, [a-z] and [!0-9] sets;
+                           letters match in either case; ";" and "," are
+                           ordinary characters
+      --subfolders       include the files of all subfolders
+Edits (one or both; Replace runs first):
+      --replace=TEXT     replace every occurrence of TEXT ...
+      --with=TEXT          ... by this text (may be empty)
+      --insert=TEXT      insert TEXT after every occurrence of ...
+      --after=TEXT         ... this text
+      --names            edit the file names too (the part after the last "/")
+                           and rename the files
+      --names-only       edit only the file names; leave the text alone
+Run:
+      --dry-run          write and rename nothing; print what would change
+  -h, --help             show this help and exit
+      --version          show the version and exit
+
+Searches compare bytes exactly (case matters). After each edit the search
+resumes one byte past the end of the new text, so replacing "a" by "b" turns
+"aa" into "ba". A line feed in a text matches any line break.
+
+Each changed file is written through a new file that replaces it, keeping its
+permissions and its line breaks (LF, CR LF or CR); unchanged files are not
+touched. A file holding bytes other than plain text (control characters, bytes
+above 127) is read-only: its text is left alone, but with --names its name is
+still edited. A rename never replaces an existing file; a "/" in the new name
+moves the file into that folder, which must exist. When a rename fails, the
+file keeps its name and its changed text is still saved.
+
+Output: one line per file, "changed: PATH", "renamed: OLD -> NEW" or
+"read-only: PATH" ("would change", "would rename" with --dry-run), then a
+summary. Failures are named on standard error with their reason; progress is
+shown there when it is a terminal.
+
+Exit status:
+  0  every file went through
+  1  some files failed
+  2  bad usage, an invalid mask, or a folder that does not exist or cannot be
+     read (nothing was done)
+Interrupted (Ctrl+C): the run stops after the file in hand, prints the summary
+and ends by that signal.
+)";
+}
+
+std::string BatchVersionText() {
+    return std::string(BatchProgramName) + " (Quillbatch) " + QB_VERSION + "\n";
+}
+
+}  // namespace qb

@@ -1,0 +1,38 @@
+#pragma once
+// The command line of quillbatch-batch: GNU-style options into one run's settings.
+
+#include "transform/transformoptions.h"
+
+#include <string>
+
+namespace qb {
+
+inline constexpr const char* BatchProgramName = "quillbatch-batch";
+
+// Exit statuses, also listed in the --help text.
+enum TBatchExit : int { ExitAllDone = 0, ExitSomeFailed = 1, ExitBadUsage = 2 };
+
+struct TBatchOptions {
+    std::string Folder = ".";
+    std::string Mask = "*.htm*";
+    bool Subfolders = false;
+    bool DryRun = false;
+    // The edits, as the transformation bar would hold them with
+    // "Ask confirmation before transforming and saving" off.
+    TTransformOptions Transform;
+};
+
+enum class TBatchAction { Run, Help, Version, BadUsage };
+
+struct TBatchCommandLine {
+    TBatchAction Action = TBatchAction::Run;
+    TBatchOptions Options;
+    std::string Error;  // for BadUsage: what is wrong, without the program name
+};
+
+TBatchCommandLine ParseBatchCommandLine(int argc, char** argv);
+
+std::string BatchUsageText();
+std::string BatchVersionText();
+
+}  // namespace qb

@@ -1,0 +1,62 @@
+#include "app/batch/batchreport.h"
+
+#include <cstdio>
+
+namespace qb {
+
+namespace {
+
+void PrintLine(std::string_view label, std::string_view path, std::string_view newPath = {}) {
+    std::fwrite(label.data(), 1, label.size(), stdout);
+    std::fwrite(path.data(), 1, path.size(), stdout);
+    if (!newPath.empty()) {
+        std::fputs(" -> ", stdout);
+        std::fwrite(newPath.data(), 1, newPath.size(), stdout);
+    }
+    std::fputc('\n', stdout);
+}
+
+}  // namespace
+
+void TBatchReport::Add(const TFileOutcome& o) {
+    if (!o.NewPath.empty() || o.Changed || o.ReadOnly || !o.Failures.empty()) FProgress.Clear();
+    const std::string& current = o.NewPath.empty() ? o.Path : o.NewPath;
+    if (!o.NewPath.empty()) {
+        PrintLine(FDryRun ? "would rename: " : "renamed: ", o.Path, o.NewPath);
+        ++FRenamed;
+    }
+    if (o.Changed) {
+        PrintLine(FDryRun ? "would change: " : "changed: ", current);
+        ++FChanged;
+    }
+    if (o.ReadOnly) {
+        PrintLine("read-only: ", current);
+        ++FReadOnly;
+    }
+    for (const std::string& failure : o.Failures) Error(failure);
+    if (!o.Failures.empty()) ++FFailed;
+}
+
+void TBatchReport::Failure(std::string_view message) {
+    FProgress.Clear();
+    Error(message);
+    ++FFailed;
+}
+
+void TBatchReport::Error(std::string_view message) {
+    std::fflush(stdout);  // keeps the order of the two streams where they meet
+    std::fprintf(stderr, "%s: %.*s\n", BatchProgramName, static_cast<int>(message.size()), message.data());
+}
+
+void TBatchReport::PrintSummary(std::size_t scanned) {
+    FProgress.Clear();
+    if (FDryRun)
+        std::printf("dry run: %zu files scanned, %zu would change, %zu would be renamed, "
+                    "%zu skipped as read-only, %zu failed\n",
+                    scanned, FChanged, FRenamed, FReadOnly, FFailed);
+    else
+        std::printf("%zu files scanned, %zu changed, %zu renamed, %zu skipped as read-only, %zu failed\n",
+                    scanned, FChanged, FRenamed, FReadOnly, FFailed);
+}
+
+}  // namespace qb

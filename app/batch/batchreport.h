@@ -1,0 +1,31 @@
+#pragma once
+// What a run prints: a line per changed, renamed or read-only file on standard
+// output, each failure with its reason on standard error, and the summary.
+
+#include "app/batch/batchfile.h"
+#include "app/batch/batchprogress.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace qb {
+
+class TBatchReport {
+public:
+    TBatchReport(bool dryRun, TBatchProgress& progress) : FDryRun(dryRun), FProgress(progress) {}
+
+    void Add(const TFileOutcome& outcome);
+    // A failure of the run itself; it counts as a failed file.
+    void Failure(std::string_view message);
+    void PrintSummary(std::size_t scanned);
+    bool AnyFailed() const { return FFailed > 0; }
+
+private:
+    void Error(std::string_view message);
+
+    bool FDryRun;
+    TBatchProgress& FProgress;
+    std::size_t FChanged = 0, FRenamed = 0, FReadOnly = 0, FFailed = 0;
+};
+
+}  // namespace qb

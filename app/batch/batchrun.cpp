@@ -1,0 +1,100 @@
+#include "app/batch/batchrun.h"
+
+#include "app/batch/batchfile.h"
+#include "app/batch/batchprogress.h"
+#include "app/batch/batchreport.h"
+#include "discovery/folderwalk.h"
+#include "discovery/scanmask.h"
+#include "discovery/tfilelistchunk.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qb {
+
+namespace {
+
+// Ctrl+C or a termination request ends the run between two files, so that no
+// file is left half done and no temporary file is left behind; a second one
+// ends the program at once.
+std::atomic<bool> StopRequested{false};
+volatile std::sig_atomic_t CaughtSignal = 0;
+
+void OnStopSignal(int sig) {
+    CaughtSignal = sig;
+    StopRequested.store(true, std::memory_order_release);
+}
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+void PrintError(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", BatchProgramName, message.c_str());
+}
+
+// "" when the folder can be scanned, else what is wrong with it.
+std::string FolderProblem(const std::string& folder) {
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0)
+        return errno == ENOENT ? "folder does not exist: " + folder
+                               : "cannot read folder " + folder + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "not a folder: " + folder;
+    if (::faccessat(AT_FDCWD, folder.c_str(), R_OK | X_OK, AT_EACCESS) != 0)
+        return "cannot read folder " + folder + ": " + std::strerror(errno);
+    return std::string();
+}
+
+}  // namespace
+
+int RunBatch(const TBatchOptions& options) {
+    if (std::string problem = FolderProblem(options.Folder); !problem.empty()) {
+        PrintError(problem);
+        return ExitBadUsage;
+    }
+    CatchStopSignals();
+    TBatchProgress progress;
+
+    // The whole list first, as a scan does before All: a file renamed into a
+    // folder not yet walked must not come up a second time.
+    TFileListChunk list;
+    WalkFolder(options.Folder, options.Subfolders, TScanMask::Compile(options.Mask), StopRequested,
+               [&](std::string_view path) {
+                   list.Add(path);
+                   progress.Scanning(static_cast<std::size_t>(list.GetCount()));
+               });
+
+    const int32_t count = list.GetCount();
+    TBatchReport report(options.DryRun, progress);
+    TFileOutcome outcome;
+    int32_t done = 0;
+    for (; done < count && !StopRequested.load(std::memory_order_acquire); ++done) {
+        TransformBatchFile(options, list.Get(done), outcome);
+        report.Add(outcome);
+        progress.Working(static_cast<std::size_t>(done + 1), static_cast<std::size_t>(count));
+    }
+    report.PrintSummary(static_cast<std::size_t>(count));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        report.Failure(std::string("cannot write the output: ") + std::strerror(errno));
+
+    if (int sig = CaughtSignal) {
+        progress.Clear();
+        PrintError("interrupted after " + std::to_string(done) + " of " + std::to_string(count) + " files");
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
+    return report.AnyFailed() ? ExitSomeFailed : ExitAllDone;
+}
+
+}  // namespace qb

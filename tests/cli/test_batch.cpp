@@ -1,0 +1,505 @@
+// quillbatch-batch run as a program on real folders: the files on disk, the
+// lines it prints and its exit status.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+using TFiles = std::map<std::string, std::string>;  // path below the folder -> bytes
+
+struct TRun {
+    int Status = -1;  // exit status, -1 when ended by a signal
+    int Signal = 0;
+    std::string Out, Err;
+};
+
+struct TSpawn {
+    explicit TSpawn(std::vector<std::string> args, std::string workDir = {})
+        : Args(std::move(args)), WorkDir(std::move(workDir)) {}
+
+    std::vector<std::string> Args;
+    std::string WorkDir;           // empty: the test's own
+    long FileSizeLimit = -1;       // RLIMIT_FSIZE for the child; -1: unchanged
+    // Called whenever standard output grew; may signal the child.
+    std::function<void(pid_t, const std::string& out)> OnOutput;
+};
+
+TRun Spawn(const TSpawn& spawn) {
+    std::vector<std::string> args{QB_BATCH_EXE};
+    args.insert(args.end(), spawn.Args.begin(), spawn.Args.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        if (!spawn.WorkDir.empty() && chdir(spawn.WorkDir.c_str()) != 0) _exit(126);
+        if (spawn.FileSizeLimit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
+            rlimit limit{static_cast<rlim_t>(spawn.FileSizeLimit), static_cast<rlim_t>(spawn.FileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    TRun run;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.Out, &run.Err};
+    int open = 2;
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buf[4096];
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+                continue;
+            }
+            sinks[i]->append(buf, static_cast<size_t>(n));
+            if (i == 0 && spawn.OnOutput) spawn.OnOutput(pid, run.Out);
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) run.Status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.Signal = WTERMSIG(status);
+    return run;
+}
+
+std::vector<std::string> SortedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
+        text.replace(p, from.size(), to);
+    return text;
+}
+
+class BatchCommand : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "qb-cli-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        Root = pattern;
+        Dir = Root + "/tree";
+        fs::create_directory(Dir);
+    }
+    void TearDown() override { fs::remove_all(Root); }
+
+    void Put(const TFiles& files) {
+        for (const auto& [name, bytes] : files) {
+            fs::path p = fs::path(Dir) / name;
+            fs::create_directories(p.parent_path());
+            std::ofstream(p, std::ios::binary) << bytes;
+        }
+    }
+
+    // Every entry below the folder: files with their bytes, links as "-> target".
+    TFiles Tree() const {
+        TFiles files;
+        for (const auto& e : fs::recursive_directory_iterator(Dir)) {
+            std::string name = fs::relative(e.path(), Dir).string();
+            if (e.is_symlink())
+                files[name] = "-> " + fs::read_symlink(e.path()).string();
+            else if (e.is_regular_file()) {
+                std::ifstream in(e.path(), std::ios::binary);
+                files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        return files;
+    }
+
+    TRun Run(std::vector<std::string> args, bool withFolder = true) {
+        if (withFolder) args.push_back(Dir);
+        return Spawn(TSpawn(args));
+    }
+
+    // Expected output lines, "{D}" standing for the folder.
+    std::vector<std::string> Lines(const std::vector<std::string>& lines) const {
+        std::vector<std::string> out;
+        for (const std::string& l : lines) out.push_back(Replaced(l, "{D}", Dir));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::string Root, Dir;
+};
+
+// ---- edits that go through -------------------------------------------------------
+
+struct TEditCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    TFiles Before;
+    TFiles After;  // the whole folder afterwards
+    std::vector<std::string> Out;
+};
+
+void PrintTo(const TEditCase& c, std::ostream* os) { *os << c.Name; }
+
+class BatchEdits : public BatchCommand, public testing::WithParamInterface<TEditCase> {};
+
+TEST_P(BatchEdits, FilesOnDiskAndOutput) {
+    const TEditCase& c = GetParam();
+    Put(c.Before);
+    TRun run = Run(c.Args);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(Tree(), c.After);
+    EXPECT_EQ(SortedLines(run.Out), Lines(c.Out));
+}
+
+// The end of a summary line with nothing renamed, skipped or failed.
+const std::string NoneElse = " 0 renamed, 0 skipped as read-only, 0 failed";
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchEdits, testing::Values(
+    // The window's restart rule, not sed's: after "other" the search resumes one
+    // byte later, so the "word" glued to the first one stays.
+    TEditCase{"Replace", {"--replace", "word", "--with", "other"},
+              {{"a.htm", "one word, two word\n"}, {"b.html", "wordword word\n"},
+               {"c.txt", "word\n"}, {"d.phtml", "word\n"}},
+              {{"a.htm", "one other, two other\n"}, {"b.html", "otherword other\n"},
+               {"c.txt", "word\n"}, {"d.phtml", "word\n"}},
+              {"changed: {D}/a.htm", "changed: {D}/b.html", "2 files scanned, 2 changed," + NoneElse}},
+    TEditCase{"ReplaceWithNothing", {"--replace", "word", "--with", ""},
+              {{"a.htm", "a word b\n"}}, {{"a.htm", "a  b\n"}},
+              {"changed: {D}/a.htm", "1 files scanned, 1 changed," + NoneElse}},
+    TEditCase{"Insert", {"--insert", "Xa", "--after", "ab"},
+              {{"a.htm", "abb"}}, {{"a.htm", "abXabXa"}},
+              {"changed: {D}/a.htm", "1 files scanned, 1 changed," + NoneElse}},
+    TEditCase{"ReplaceThenInsert", {"--replace", "a", "--with", "b", "--insert", "!", "--after", "b"},
+              {{"a.htm", "ab"}}, {{"a.htm", "b!b!"}},
+              {"changed: {D}/a.htm", "1 files scanned, 1 changed," + NoneElse}},
+    // A line break put in by the edit takes each file's own style.
+    TEditCase{"LineBreaksKept", {"--insert", "\n", "--after", "word"},
+              {{"lf.htm", "word\nx\n"}, {"crlf.htm", "word\r\nx\r\n"}, {"cr.htm", "word\rx\r"}},
+              {{"lf.htm", "word\n\nx\n"}, {"crlf.htm", "word\r\n\r\nx\r\n"}, {"cr.htm", "word\r\rx\r"}},
+              {"changed: {D}/lf.htm", "changed: {D}/crlf.htm", "changed: {D}/cr.htm",
+               "3 files scanned, 3 changed," + NoneElse}},
+    TEditCase{"MaskIgnoresCase", {"--mask", "*.TXT", "--replace", "word", "--with", "other"},
+              {{"a.txt", "word"}, {"b.htm", "word"}}, {{"a.txt", "other"}, {"b.htm", "word"}},
+              {"changed: {D}/a.txt", "1 files scanned, 1 changed," + NoneElse}},
+    TEditCase{"Names", {"--replace", "old", "--with", "new", "--names"},
+              {{"old-page.htm", "old text\n"}, {"keep.htm", "nothing\n"}},
+              {{"new-page.htm", "new text\n"}, {"keep.htm", "nothing\n"}},
+              {"renamed: {D}/old-page.htm -> {D}/new-page.htm", "changed: {D}/new-page.htm",
+               "2 files scanned, 1 changed, 1 renamed, 0 skipped as read-only, 0 failed"}},
+    TEditCase{"NamesOnly", {"--replace", "old", "--with", "new", "--names-only"},
+              {{"old-page.htm", "old text\n"}}, {{"new-page.htm", "old text\n"}},
+              {"renamed: {D}/old-page.htm -> {D}/new-page.htm",
+               "1 files scanned, 0 changed, 1 renamed, 0 skipped as read-only, 0 failed"}},
+    // Only the name is searched, never the folder; a "/" in the new name moves the file.
+    TEditCase{"NameMovesIntoFolder", {"--replace", "x-", "--with", "x-sub/", "--names-only"},
+              {{"x-a.htm", "x-"}, {"x-sub/keep.txt", ""}},
+              {{"x-sub/a.htm", "x-"}, {"x-sub/keep.txt", ""}},
+              {"renamed: {D}/x-a.htm -> {D}/x-sub/a.htm",
+               "1 files scanned, 0 changed, 1 renamed, 0 skipped as read-only, 0 failed"}},
+    TEditCase{"ReadOnlyFileKeepsItsText", {"--replace", "word", "--with", "other"},
+              {{"bin.htm", "word\x01word\n"}, {"text.htm", "word\n"}},
+              {{"bin.htm", "word\x01word\n"}, {"text.htm", "other\n"}},
+              {"read-only: {D}/bin.htm", "changed: {D}/text.htm",
+               "2 files scanned, 1 changed, 0 renamed, 1 skipped as read-only, 0 failed"}},
+    TEditCase{"ReadOnlyFileIsStillRenamed", {"--replace", "word", "--with", "other", "--names"},
+              {{"word.htm", "word\0\xff"s}}, {{"other.htm", "word\0\xff"s}},
+              {"renamed: {D}/word.htm -> {D}/other.htm", "read-only: {D}/other.htm",
+               "1 files scanned, 0 changed, 1 renamed, 1 skipped as read-only, 0 failed"}}),
+    [](const testing::TestParamInfo<TEditCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(BatchCommand, SubfoldersOnlyWhenAsked) {
+    // dir.htm is a folder: never listed itself, but walked.
+    const TFiles before{{"a.htm", "word"}, {"sub/b.htm", "word"}, {"sub/deeper/c.htm", "word"},
+                        {"dir.htm/d.htm", "word"}, {"sub/e.txt", "word"}};
+    Put(before);
+    TRun flat = Run({"--replace", "word", "--with", "other"});
+    EXPECT_EQ(flat.Status, 0) << flat.Err;
+    TFiles after = before;
+    after["a.htm"] = "other";
+    EXPECT_EQ(Tree(), after);
+
+    TRun deep = Run({"--replace", "word", "--with", "new", "--subfolders"});
+    EXPECT_EQ(deep.Status, 0) << deep.Err;
+    EXPECT_EQ(Tree(), (TFiles{{"a.htm", "other"}, {"sub/b.htm", "new"}, {"sub/deeper/c.htm", "new"},
+                              {"dir.htm/d.htm", "new"}, {"sub/e.txt", "word"}}));
+    EXPECT_EQ(SortedLines(deep.Out),
+              Lines({"changed: {D}/sub/b.htm", "changed: {D}/sub/deeper/c.htm", "changed: {D}/dir.htm/d.htm",
+                     "4 files scanned, 3 changed," + NoneElse}));
+}
+
+TEST_F(BatchCommand, WorkingFolderByDefault) {
+    Put({{"a.htm", "word"}});
+    TRun run = Spawn(TSpawn({"--replace", "word", "--with", "other"}, Dir));
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Tree(), (TFiles{{"a.htm", "other"}}));
+    EXPECT_EQ(SortedLines(run.Out), Lines({"changed: ./a.htm", "1 files scanned, 1 changed," + NoneElse}));
+}
+
+TEST_F(BatchCommand, UnchangedFilesAreNotRewritten) {
+    Put({{"none.htm", "nothing"}, {"same.htm", "word"}});
+    chmod((Dir + "/same.htm").c_str(), 0640);
+    auto stamp = [this](const char* name) {
+        struct stat st {};
+        stat((Dir + "/" + name).c_str(), &st);
+        return std::make_tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_mode & 07777);
+    };
+    const auto none = stamp("none.htm"), same = stamp("same.htm");
+
+    // Edits that give the same text change nothing.
+    TRun idle = Run({"--replace", "word", "--with", "word"});
+    EXPECT_EQ(idle.Status, 0) << idle.Err;
+    EXPECT_EQ(idle.Out, "2 files scanned, 0 changed," + NoneElse + "\n");
+    EXPECT_EQ(stamp("none.htm"), none);
+    EXPECT_EQ(stamp("same.htm"), same);
+
+    TRun real = Run({"--replace", "word", "--with", "other"});
+    EXPECT_EQ(real.Status, 0) << real.Err;
+    EXPECT_EQ(Tree(), (TFiles{{"none.htm", "nothing"}, {"same.htm", "other"}}));
+    EXPECT_EQ(stamp("none.htm"), none);
+    EXPECT_NE(std::get<0>(stamp("same.htm")), std::get<0>(same));  // written anew ...
+    EXPECT_EQ(std::get<3>(stamp("same.htm")), 0640u);              // ... keeping its permissions
+}
+
+// ---- dry run -------------------------------------------------------------------------
+
+TEST_F(BatchCommand, DryRunWritesNothingAndForetellsTheRealRun) {
+    const TFiles before{{"old-a.htm", "old\n"}, {"b.htm", "old\r\n"}, {"bin.htm", "old\x02"},
+                        {"none.htm", "x"}};
+    Put(before);
+    const std::vector<std::string> args{"--replace", "old", "--with", "new", "--names", "--dry-run"};
+    TRun dry = Run(args);
+    EXPECT_EQ(dry.Status, 0) << dry.Err;
+    EXPECT_EQ(dry.Err, "");
+    EXPECT_EQ(Tree(), before);
+    EXPECT_EQ(SortedLines(dry.Out),
+              Lines({"would rename: {D}/old-a.htm -> {D}/new-a.htm", "would change: {D}/new-a.htm",
+                     "would change: {D}/b.htm", "read-only: {D}/bin.htm",
+                     "dry run: 4 files scanned, 2 would change, 1 would be renamed, "
+                     "1 skipped as read-only, 0 failed"}));
+
+    // The same files in the same order, line for line.
+    TRun real = Run({args.begin(), args.end() - 1});
+    EXPECT_EQ(real.Status, 0) << real.Err;
+    auto body = [](std::string out) { return out.erase(out.rfind('\n', out.size() - 2) + 1); };
+    EXPECT_EQ(body(real.Out),
+              Replaced(Replaced(body(dry.Out), "would change: ", "changed: "), "would rename: ", "renamed: "));
+    EXPECT_TRUE(real.Out.ends_with("\n4 files scanned, 2 changed, 1 renamed, 1 skipped as read-only, 0 failed\n"))
+        << real.Out;
+    EXPECT_EQ(Tree(), (TFiles{{"new-a.htm", "new\n"}, {"b.htm", "new\r\n"}, {"bin.htm", "old\x02"},
+                              {"none.htm", "x"}}));
+}
+
+// ---- failures ------------------------------------------------------------------------
+
+struct TFailureCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    TFiles Before;
+    TFiles After;
+    std::string Error;    // the whole of standard error
+    std::string Summary;  // last line of standard output
+};
+
+void PrintTo(const TFailureCase& c, std::ostream* os) { *os << c.Name; }
+
+class BatchFailures : public BatchCommand, public testing::WithParamInterface<TFailureCase> {};
+
+TEST_P(BatchFailures, NamedWithTheirReasonAndExitOne) {
+    const TFailureCase& c = GetParam();
+    Put(c.Before);
+    TRun run = Run(c.Args);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, Replaced(c.Error, "{D}", Dir));
+    EXPECT_EQ(Tree(), c.After);
+    ASSERT_FALSE(run.Out.empty());
+    EXPECT_EQ(run.Out.substr(run.Out.rfind('\n', run.Out.size() - 2) + 1), c.Summary + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchFailures, testing::Values(
+    // An existing file is never replaced: both stay as they are.
+    TFailureCase{"RenameCollision", {"--replace", "old", "--with", "new", "--names-only"},
+                 {{"old.htm", "old text"}, {"new.htm", "kept"}},
+                 {{"old.htm", "old text"}, {"new.htm", "kept"}},
+                 "quillbatch-batch: cannot rename {D}/old.htm to {D}/new.htm: File exists\n",
+                 "2 files scanned, 0 changed, 0 renamed, 0 skipped as read-only, 1 failed"},
+    TFailureCase{"RenameCollisionForeseen", {"--replace", "old", "--with", "new", "--names-only", "--dry-run"},
+                 {{"old.htm", "old text"}, {"new.htm", "kept"}},
+                 {{"old.htm", "old text"}, {"new.htm", "kept"}},
+                 "quillbatch-batch: cannot rename {D}/old.htm to {D}/new.htm: File exists\n",
+                 "dry run: 2 files scanned, 0 would change, 0 would be renamed, 0 skipped as read-only, 1 failed"},
+    // As in the window, the edited text is still saved, under the old name.
+    TFailureCase{"RenameCollisionTextStillSaved", {"--replace", "old", "--with", "new", "--names"},
+                 {{"old.htm", "old text"}, {"new.htm", "kept"}},
+                 {{"old.htm", "new text"}, {"new.htm", "kept"}},
+                 "quillbatch-batch: cannot rename {D}/old.htm to {D}/new.htm: File exists\n",
+                 "2 files scanned, 1 changed, 0 renamed, 0 skipped as read-only, 1 failed"},
+    TFailureCase{"MoveIntoMissingFolder", {"--replace", "x-", "--with", "nosub/", "--names-only"},
+                 {{"x-a.htm", "a"}}, {{"x-a.htm", "a"}},
+                 "quillbatch-batch: cannot rename {D}/x-a.htm to {D}/nosub/a.htm: No such file or directory\n",
+                 "1 files scanned, 0 changed, 0 renamed, 0 skipped as read-only, 1 failed"}),
+    [](const testing::TestParamInfo<TFailureCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(BatchCommand, FileThatCannotBeOpenedFailsAndTheRunGoesOn) {
+    Put({{"a.htm", "word"}});
+    fs::create_symlink("missing.htm", fs::path(Dir) / "dead.htm");
+    TRun run = Run({"--replace", "word", "--with", "other"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "quillbatch-batch: cannot open " + Dir + "/dead.htm: No such file or directory\n");
+    EXPECT_EQ(Tree(), (TFiles{{"a.htm", "other"}, {"dead.htm", "-> missing.htm"}}));
+    EXPECT_EQ(SortedLines(run.Out),
+              Lines({"changed: {D}/a.htm", "2 files scanned, 1 changed, 0 renamed, 0 skipped as read-only, 1 failed"}));
+}
+
+TEST_F(BatchCommand, FailedSaveLeavesTheFileWhole) {
+    const std::string text(200, 'w');
+    Put({{"big.htm", "word " + text}, {"small.htm", "word"}});
+    // Files may not grow past 100 bytes: the big file's new copy cannot be written.
+    TSpawn spawn({"--replace", "word", "--with", "other", Dir});
+    spawn.FileSizeLimit = 100;
+    TRun run = Spawn(spawn);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "quillbatch-batch: cannot save " + Dir + "/big.htm: File too large\n");
+    EXPECT_EQ(Tree(), (TFiles{{"big.htm", "word " + text}, {"small.htm", "other"}}));  // no temporary file left
+    EXPECT_EQ(SortedLines(run.Out),
+              Lines({"changed: {D}/small.htm", "2 files scanned, 1 changed, 0 renamed, 0 skipped as read-only, 1 failed"}));
+}
+
+TEST_F(BatchCommand, BadUsageChangesNothing) {
+    const TFiles before{{"a.htm", "word"}};
+    Put(before);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--replace", "word"}, "--replace needs --with"},
+        {{"--with", "x"}, "--with needs --replace"},
+        {{"--insert", "x"}, "--insert needs --after"},
+        {{"--after", "x"}, "--after needs --insert"},
+        {{"--replace", "", "--with", "x"}, "the text of --replace is empty"},
+        {{"--insert", "x", "--after", ""}, "the text of --after is empty"},
+        {{"--names"}, "nothing to do: give --replace TEXT --with TEXT, --insert TEXT --after TEXT, or both"},
+        {{"--replace", "a", "--with", "b", "--mask", "[a"}, "invalid mask '[a'"},
+        {{"--replace", "a", "--with", "b", "--mask", ""}, "invalid mask ''"},
+        {{"--replace", "a", "--with", "b", "--bogus"}, "unknown option '--bogus'"},
+        {{"--replace", "a", "--with", "b", "other-folder"}, "one folder only; also given: 'other-folder'"},
+        {{"--replace", "a", "--with"}, "option '--with' needs a text"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(message);
+        // The folder goes first so that a missing option argument stays last.
+        std::vector<std::string> withFolder{Dir};
+        withFolder.insert(withFolder.end(), args.begin(), args.end());
+        TRun run = Spawn(TSpawn(withFolder));
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, "quillbatch-batch: " + message +
+                               "\nTry 'quillbatch-batch --help' for more information.\n");
+        EXPECT_EQ(Tree(), before);
+    }
+}
+
+TEST_F(BatchCommand, FolderThatDoesNotExistOrIsAFile) {
+    Put({{"a.htm", "word"}});
+    for (const auto& [folder, message] : std::vector<std::pair<std::string, std::string>>{
+             {Dir + "/missing", "folder does not exist: " + Dir + "/missing"},
+             {Dir + "/a.htm", "not a folder: " + Dir + "/a.htm"}}) {
+        TRun run = Spawn(TSpawn({"--replace", "word", "--with", "other", folder}));
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, "quillbatch-batch: " + message + "\n");
+    }
+    EXPECT_EQ(Tree(), (TFiles{{"a.htm", "word"}}));
+}
+
+// ---- the program itself --------------------------------------------------------------
+
+TEST_F(BatchCommand, HelpAndVersion) {
+    for (const char* help : {"--help", "-h"}) {
+        TRun run = Run({help, "--replace", "x"});  // help wins over the rest
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_EQ(run.Err, "");
+        EXPECT_TRUE(run.Out.starts_with("Usage: quillbatch-batch [OPTION]... [FOLDER]\n")) << run.Out;
+        for (const char* word : {"--mask=MASK", "--subfolders", "--replace=TEXT", "--with=TEXT", "--insert=TEXT",
+                                 "--after=TEXT", "--names ", "--names-only", "--dry-run", "--version",
+                                 "Exit status:"})
+            EXPECT_NE(run.Out.find(word), std::string::npos) << word;
+    }
+    TRun run = Run({"--version"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_TRUE(std::regex_match(run.Out, std::regex("quillbatch-batch \\(Quillbatch\\) [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << run.Out;
+}
+
+// Ctrl+C ends the run between two files: every file is whole, old or new, no
+// temporary file is left, and the summary is printed before the program ends
+// by the signal.
+TEST_F(BatchCommand, InterruptStopsBetweenFiles) {
+    constexpr int Count = 1500;
+    TFiles before;
+    for (int i = 0; i < Count; ++i) before["f" + std::to_string(i) + ".htm"] = "word " + std::to_string(i);
+    Put(before);
+    TSpawn spawn({"--replace", "word", "--with", "other", Dir});
+    bool sent = false;
+    // Output reaches the pipe in 4 KB pieces, so the first comes well before the end.
+    spawn.OnOutput = [&sent](pid_t pid, const std::string&) {
+        if (!sent) kill(pid, SIGINT);
+        sent = true;
+    };
+    TRun run = Spawn(spawn);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(run.Signal, SIGINT);
+    EXPECT_NE(run.Out.find("1500 files scanned, "), std::string::npos) << run.Out;
+    EXPECT_NE(run.Err.find("quillbatch-batch: interrupted after "), std::string::npos) << run.Err;
+
+    TFiles after = Tree();
+    ASSERT_EQ(after.size(), before.size());  // no temporary files
+    int changed = 0;
+    for (const auto& [name, bytes] : after) {
+        const std::string number = before.at(name).substr(5);
+        EXPECT_TRUE(bytes == "word " + number || bytes == "other " + number) << name << ": " << bytes;
+        if (bytes.starts_with("other")) {
+            ++changed;
+            EXPECT_NE(run.Out.find("changed: " + Dir + "/" + name + "\n"), std::string::npos) << name;
+        }
+    }
+    EXPECT_LT(changed, Count);
+    EXPECT_NE(run.Out.find(", " + std::to_string(changed) + " changed,"), std::string::npos) << run.Out;
+}
+
+}  // namespace
