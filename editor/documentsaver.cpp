@@ -2,10 +2,11 @@
 
 namespace qb {
 
-TWriteResult SaveDocumentText(const std::string& path, std::string_view lfText, TLineBreakStyle style) {
+TWriteResult SaveDocumentText(const std::string& path, std::string_view lfText, TLineBreakStyle style,
+                              TFlush flush) {
     if (style == TLineBreakStyle::CRLF || style == TLineBreakStyle::CR)
-        return WriteFileSafely(path, ApplyLineBreakStyle(lfText, style));
-    return WriteFileSafely(path, lfText);  // already the bytes to write; no copy
+        return WriteFileSafely(path, ApplyLineBreakStyle(lfText, style), flush);
+    return WriteFileSafely(path, lfText, flush);  // already the bytes to write; no copy
 }
 
 std::string SaveErrorText(const TWriteResult& result, const std::string& path) {

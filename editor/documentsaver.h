@@ -11,7 +11,8 @@ namespace qb {
 
 // Writes the text with the given line-break style (the file's own style from
 // loading). The old file stays whole when the write fails.
-TWriteResult SaveDocumentText(const std::string& path, std::string_view lfText, TLineBreakStyle style);
+TWriteResult SaveDocumentText(const std::string& path, std::string_view lfText, TLineBreakStyle style,
+                              TFlush flush = TFlush::EachFile);
 
 // The error text shown for a failed save: "Cannot create file <path>" or
 // "Stream write error"; "" on success.

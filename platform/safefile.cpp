@@ -92,10 +92,10 @@ int CreateTempFile(const std::string& folderPrefix, const std::string& name, std
 // Rewrites the file itself. Only where no replacement file can take its
 // place although the user may write the file: a folder the user may not
 // write to, or an owner the replacement could not be given.
-TWriteResult WriteInPlace(const std::string& target, std::string_view bytes) {
+TWriteResult WriteInPlace(const std::string& target, std::string_view bytes, TFlush flush) {
     int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return Failure(TWriteError::CannotCreate, errno);
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, bytes) && (flush == TFlush::Deferred || ::fsync(fd) == 0);
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -106,7 +106,7 @@ TWriteResult WriteInPlace(const std::string& target, std::string_view bytes) {
 
 }  // namespace
 
-TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes) {
+TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes, TFlush flush) {
     std::string target;
     if (!ResolveLinks(path, target)) return Failure(TWriteError::CannotCreate, ELOOP);
     size_t slash = target.rfind('/');
@@ -126,7 +126,7 @@ TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes) {
     int fd = CreateTempFile(folderPrefix, name, tmp);
     if (fd < 0) {
         int err = errno;
-        if (exists && (err == EACCES || err == EPERM)) return WriteInPlace(target, bytes);
+        if (exists && (err == EACCES || err == EPERM)) return WriteInPlace(target, bytes, flush);
         return Failure(TWriteError::CannotCreate, err);
     }
     if (exists) {
@@ -136,11 +136,11 @@ TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes) {
             ::fchown(fd, old.st_uid, old.st_gid) != 0) {
             ::close(fd);
             ::unlink(tmp.c_str());
-            return WriteInPlace(target, bytes);
+            return WriteInPlace(target, bytes, flush);
         }
         ::fchmod(fd, old.st_mode & 07777);
     }
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, bytes) && (flush == TFlush::Deferred || ::fsync(fd) == 0);
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -157,6 +157,8 @@ TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes) {
     }
     return TWriteResult();
 }
+
+void FlushFileSystems() { ::sync(); }
 
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes) {
     TWriteResult r = WriteFileSafely(path, bytes);

@@ -21,7 +21,17 @@ struct TWriteResult {
 // writable, a folder, FIFO or device is refused (CannotCreate). Where the
 // folder takes no new file, or the owner cannot be kept, a writable file is
 // rewritten in place instead, which a failure can leave cut short.
-TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes);
+//
+// EachFile waits until the bytes are on the disk before the rename, so even a
+// crash leaves the old or the new file. Deferred leaves that to the system (or
+// to one FlushFileSystems() at the end of a batch): much faster for thousands
+// of files, and as safe as any editor that does not sync, which is most.
+enum class TFlush { EachFile, Deferred };
+TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes,
+                             TFlush flush = TFlush::EachFile);
+
+// Puts every file written so far on the disk (after Deferred writes).
+void FlushFileSystems();
 
 // Same, returning an error text (empty on success); for the program's own files.
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes);

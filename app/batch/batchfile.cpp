@@ -152,7 +152,8 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
     }
     // A renamed file is saved under its new name; after a failed rename, under the old one.
     const std::string& target = outcome.NewPath.empty() ? path : outcome.NewPath;
-    TWriteResult written = SaveDocumentText(target, document.Text(), loaded.Style);
+    TWriteResult written = SaveDocumentText(target, document.Text(), loaded.Style,
+                                            options.SyncEachFile ? TFlush::EachFile : TFlush::Deferred);
     if (written)
         outcome.Changed = true;
     else

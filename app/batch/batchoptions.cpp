@@ -14,7 +14,7 @@ namespace {
 
 enum TOptionId : int {
     OptMask = 256, OptSubfolders, OptReplace, OptWith, OptInsert, OptAfter,
-    OptNames, OptNamesOnly, OptDryRun, OptHelp, OptVersion
+    OptNames, OptNamesOnly, OptDryRun, OptSync, OptHelp, OptVersion
 };
 
 const option LongOptions[] = {
@@ -27,6 +27,7 @@ const option LongOptions[] = {
     {"names", no_argument, nullptr, OptNames},
     {"names-only", no_argument, nullptr, OptNamesOnly},
     {"dry-run", no_argument, nullptr, OptDryRun},
+    {"sync", required_argument, nullptr, OptSync},
     {"help", no_argument, nullptr, OptHelp},
     {"version", no_argument, nullptr, OptVersion},
     {nullptr, 0, nullptr, 0},
@@ -77,6 +78,11 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
         case OptNames: t.ProcessNames = true; break;
         case OptNamesOnly: t.ProcessNames = t.NamesOnly = true; break;
         case OptDryRun: o.DryRun = true; break;
+        case OptSync:
+            if (std::string(optarg) == "each") o.SyncEachFile = true;
+            else if (std::string(optarg) == "end") o.SyncEachFile = false;
+            else return BadUsage(std::string("--sync takes 'each' or 'end', not '") + optarg + "'");
+            break;
         case 'h':
         case OptHelp: line.Action = TBatchAction::Help; return line;
         case OptVersion: line.Action = TBatchAction::Version; return line;
@@ -119,6 +125,9 @@ Edits (one or both; Replace runs first):
       --names-only       edit only the file names; leave the text alone
 Run:
       --dry-run          write and rename nothing; print what would change
+      --sync=WHEN        when saved files are put on the disk: 'end' (once,
+                           after the last file; the default) or 'each' (before
+                           going on to the next file; safest, much slower)
   -h, --help             show this help and exit
       --version          show the version and exit
 

@@ -17,6 +17,9 @@ struct TBatchOptions {
     std::string Mask = "*.htm*";
     bool Subfolders = false;
     bool DryRun = false;
+    // Each saved file is put on the disk before the next (--sync=each), or
+    // all of them once at the end (--sync=end, the default).
+    bool SyncEachFile = false;
     // The edits, as the transformation bar would hold them with
     // "Ask confirmation before transforming and saving" off.
     TTransformOptions Transform;

@@ -6,6 +6,7 @@
 #include "discovery/folderwalk.h"
 #include "discovery/scanmask.h"
 #include "discovery/tfilelistchunk.h"
+#include "platform/safefile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -84,6 +85,7 @@ int RunBatch(const TBatchOptions& options) {
         report.Add(outcome);
         progress.Working(static_cast<std::size_t>(done + 1), static_cast<std::size_t>(count));
     }
+    if (!options.DryRun && !options.SyncEachFile) FlushFileSystems();
     report.PrintSummary(static_cast<std::size_t>(count));
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         report.Failure(std::string("cannot write the output: ") + std::strerror(errno));

@@ -257,7 +257,8 @@ TEST_F(BatchCommand, SubfoldersOnlyWhenAsked) {
     after["a.htm"] = "other";
     EXPECT_EQ(Tree(), after);
 
-    TRun deep = Run({"--replace", "word", "--with", "new", "--subfolders"});
+    // Putting each file on the disk at once changes when, not what, is written.
+    TRun deep = Run({"--replace", "word", "--with", "new", "--subfolders", "--sync=each"});
     EXPECT_EQ(deep.Status, 0) << deep.Err;
     EXPECT_EQ(Tree(), (TFiles{{"a.htm", "other"}, {"sub/b.htm", "new"}, {"sub/deeper/c.htm", "new"},
                               {"dir.htm/d.htm", "new"}, {"sub/e.txt", "word"}}));
@@ -419,6 +420,7 @@ TEST_F(BatchCommand, BadUsageChangesNothing) {
         {{"--replace", "a", "--with", "b", "--bogus"}, "unknown option '--bogus'"},
         {{"--replace", "a", "--with", "b", "other-folder"}, "one folder only; also given: 'other-folder'"},
         {{"--replace", "a", "--with"}, "option '--with' needs a text"},
+        {{"--replace", "a", "--with", "b", "--sync", "never"}, "--sync takes 'each' or 'end', not 'never'"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(message);
