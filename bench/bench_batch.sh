@@ -10,11 +10,10 @@
 # contender edits the same untouched files. After each round the two results
 # must be the same bytes (diff -r).
 #
-# sed does not sync what it writes; quillbatch-batch syncs every file it saves.
-# To show what that costs, the program also runs with fsync made a no-op
-# through LD_PRELOAD, and both sed and that run are timed again including one
-# `sync -f` of the file system at the end (all data durable). That run is a
-# measurement only; the program itself always syncs each file.
+# sed does not sync what it writes. quillbatch-batch by default puts everything
+# it wrote on the disk once at the end (its time includes that sync), and with
+# --sync=each before going on to the next file. sed is also timed with one
+# `sync -f` at the end, so that both sides have the data on the disk.
 set -eu
 
 BUILD=${1:-build}
@@ -57,22 +56,15 @@ if [ ! -f "$TREE/.complete" ]; then
     touch "$TREE/.complete"
 fi
 
-LIB=$BASE/nofsync.so
-if [ ! -f "$LIB" ]; then
-    printf 'int fsync(int fd){(void)fd;return 0;}\nint fdatasync(int fd){(void)fd;return 0;}\n' > $BASE/nofsync.c
-    cc -shared -fPIC -O2 -o "$LIB" $BASE/nofsync.c
-fi
-
 now() { date +%s%N; }
 fresh() { rm -rf "$1"; cp -a "$TREE" "$1"; rm -f "$1/.complete"; sync; }
 ms() { echo $(( ($2 - $1) / 1000000 )); }
 
-SED=$BASE/sed QB=$BASE/qb NOSYNC=$BASE/nosync
-# $1: the folder; $2: a library to preload, or nothing
-batch() { env ${2:+LD_PRELOAD=$2} "$EXE" --mask '*.htm*' --subfolders --replace word --with other "$1"; }
+SED=$BASE/sed QB=$BASE/qb EACH=$BASE/each
+batch() { "$EXE" --mask '*.htm*' --subfolders --replace word --with other "$@"; }
 best() { sort -n | head -1; }
 : > $BASE/times
-echo "round  sed  sed+syncfs  quillbatch-batch  no-fsync  no-fsync+syncfs   (ms)"
+echo "round  sed  sed+sync  quillbatch-batch  --sync=each   (ms)"
 for r in $(seq 1 "$ROUNDS"); do
     fresh "$SED"
     t0=$(now); find "$SED" -name '*.htm*' -exec sed -i 's/word/other/g' {} +; t1=$(now)
@@ -83,22 +75,21 @@ for r in $(seq 1 "$ROUNDS"); do
     t0=$(now); batch "$QB" > $BASE/qb.out; t1=$(now)
     q=$(ms $t0 $t1)
 
-    fresh "$NOSYNC"
-    t0=$(now); batch "$NOSYNC" "$LIB" > /dev/null; t1=$(now)
-    sync -f "$NOSYNC"; t2=$(now)
-    n=$(ms $t0 $t1) ns=$(ms $t0 $t2)
+    fresh "$EACH"
+    t0=$(now); batch --sync=each "$EACH" > /dev/null; t1=$(now)
+    e=$(ms $t0 $t1)
 
     diff -r "$SED" "$QB" > /dev/null || { echo "round $r: sed and quillbatch-batch differ" >&2; exit 1; }
-    diff -r "$SED" "$NOSYNC" > /dev/null || { echo "round $r: sed and the no-fsync run differ" >&2; exit 1; }
-    echo "$r      $s  $ss  $q  $n  $ns"
-    echo "$s $ss $q $n $ns" >> $BASE/times
+    diff -r "$SED" "$EACH" > /dev/null || { echo "round $r: sed and the --sync=each run differ" >&2; exit 1; }
+    echo "$r      $s  $ss  $q  $e"
+    echo "$s $ss $q $e" >> $BASE/times
 done
 tail -1 $BASE/qb.out
 col() { cut -d' ' -f"$1" $BASE/times | best; }
-bs=$(col 1) bss=$(col 2) bq=$(col 3) bn=$(col 4) bns=$(col 5)
+bs=$(col 1) bss=$(col 2) bq=$(col 3) be=$(col 4)
 ratio() { awk "BEGIN{printf \"%.2f\", $1/$2}"; }
-echo "best of $ROUNDS: sed $bs ms; quillbatch-batch $bq ms = $(ratio $bq $bs) x sed"
-echo "  without per-file fsync: $bn ms = $(ratio $bn $bs) x sed;" \
-     "each followed by one syncfs: sed $bss ms, quillbatch-batch $bns ms = $(ratio $bns $bss) x"
+echo "best of $ROUNDS: sed $bs ms; quillbatch-batch $bq ms = $(ratio $bq $bs) x sed" \
+     "($(ratio $bq $bss) x sed followed by sync)"
+echo "  --sync=each: $be ms = $(ratio $be $bs) x sed"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-rm -rf "$SED" "$QB" "$NOSYNC"
+rm -rf "$SED" "$QB" "$EACH"
