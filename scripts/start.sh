@@ -14,6 +14,8 @@ fi
 # create an empty one on first start so that they persist.
 if [ -z "${QB_NO_SETTINGS_FILE:-}" ]; then
   conf="${XDG_CONFIG_HOME:-$HOME/.config}/quillbatch"
-  mkdir -p "$conf" && [ -e "$conf/settings.ini" ] || : > "$conf/settings.ini"
+  if mkdir -p "$conf" && [ ! -e "$conf/settings.ini" ]; then
+    : > "$conf/settings.ini"
+  fi
 fi
 exec "$build/bin/quillbatch" "$@"

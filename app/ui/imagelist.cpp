@@ -5,6 +5,16 @@
 #include <QPainter>
 #include <QStyle>
 
+// The pictures of resources/quillbatch.qrc (the program icon) are compiled into
+// a static library, and the linker leaves their object out because nothing
+// names it. Naming it here, beside the one that uses it, keeps it in
+// and registers it before main() runs.
+static bool InitProgramResources() {
+    Q_INIT_RESOURCE(quillbatch);
+    return true;
+}
+static const bool ProgramResourcesReady = InitProgramResources();
+
 namespace qb {
 
 QIcon ImageListIcon(int index) {
