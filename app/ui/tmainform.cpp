@@ -117,6 +117,10 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
     setWindowIcon(ProgramIcon());
     CreateCommands();
     CreateControls();
+    // Every question is asked over the editor's text as it is.
+    FEditorPrompts = std::make_unique<TEditorPrompts>(*FPrompts, *Document);
+    FPrompts = FEditorPrompts.get();
+    TApplication::SetErrorPrompts(FPrompts);
     CreateMenus();
     ConnectHandlers();
 
@@ -438,7 +442,8 @@ void TMainForm::ConnectHandlers() {
     for (QLineEdit* e : {Edit2, Edit3, Edit4, Edit5}) enter(e, &TMainForm::Edit2KeyPress);
 
     connect(Edit7, &QLineEdit::textChanged, this, [this] { Guarded([&] { Edit7Change(); }); });
-    connect(Memo2, &QPlainTextEdit::textChanged, this, [this] { Guarded([&] { Memo2Change(); }); });
+    connect(Document, &TEditorDocument::Changed, this, [this] { Guarded([&] { Memo2Change(); }); });
+    connect(Document, &TEditorDocument::TextCut, this, [this] { SetReadOnlyMode(true); });
     connect(DirectoryListBox1, &TDirectoryListBox::Changed, this,
             [this] { Guarded([&] { DirectoryListBox1Change(); }); });
     connect(ComboBox1, qOverload<int>(&QComboBox::activated), this,

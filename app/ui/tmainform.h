@@ -266,6 +266,7 @@ private:
     std::unique_ptr<TDesktopDialogs> FOwnDialogs;
     std::unique_ptr<TDesktopShell> FOwnShell;
     std::unique_ptr<IDriveProvider> FOwnDrives;
+    std::unique_ptr<IPromptService> FEditorPrompts;  // brings the editor up to date first
     IPromptService* FPrompts = nullptr;
     IDialogService* FDialogs = nullptr;
     IShellService* FShell = nullptr;

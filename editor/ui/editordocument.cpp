@@ -1,17 +1,353 @@
 #include "editor/ui/editordocument.h"
 
+#include "editor/documentloader.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace qb {
 
-TEditorDocument::TEditorDocument(QPlainTextEdit* editor) : QObject(editor), FEditor(editor) {}
+namespace {
 
-std::string TEditorDocument::Text() const { return FEditor->toPlainText().toStdString(); }
+bool IsAscii(std::string_view text) {
+    unsigned char all = 0;
+    for (unsigned char c : text) all |= c;
+    return all < 0x80;
+}
 
-void TEditorDocument::SetText(const std::string& text) {
-    FApplying = true;
-    FEditor->setPlainText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
-    FApplying = false;
+// UTF-16 units of the UTF-8 sequence that begins with lead.
+int UnitsOfLead(unsigned char lead) {
+    if ((lead & 0xC0) == 0x80) return 0;  // continuation byte
+    return lead >= 0xF0 ? 2 : 1;
+}
+
+QString ToQString(std::string_view bytes, bool ascii) {
+    const int n = static_cast<int>(bytes.size());
+    return ascii ? QString::fromLatin1(bytes.data(), n) : QString::fromUtf8(bytes.data(), n);
+}
+
+// Marks the widget changes that the document makes itself.
+class TApplying {
+public:
+    explicit TApplying(bool& flag) : FFlag(flag), FWas(flag) { FFlag = true; }
+    ~TApplying() { FFlag = FWas; }
+
+private:
+    bool& FFlag;
+    bool FWas;
+};
+
+constexpr std::size_t MinPiece = 64 * 1024;
+constexpr std::size_t MaxPiece = 8 * 1024 * 1024;
+
+}  // namespace
+
+TEditorDocument::TEditorDocument(QPlainTextEdit* editor)
+    : QObject(editor), FEditor(editor), FViewTimer(new QTimer(this)) {
+    FViewTimer->setSingleShot(true);
+    connect(FViewTimer, &QTimer::timeout, this, &TEditorDocument::ViewStep);
+    connect(FEditor, &QPlainTextEdit::textChanged, this, &TEditorDocument::WidgetTextChanged);
+    connect(FEditor, &QPlainTextEdit::cursorPositionChanged, this, &TEditorDocument::WidgetCursorMoved);
+    connect(FEditor, &QPlainTextEdit::selectionChanged, this, &TEditorDocument::WidgetCursorMoved);
+    FEditor->installEventFilter(this);
+    FEditor->viewport()->installEventFilter(this);
+    SetTabStops();
+}
+
+// A tab stop every eight characters, as plain text editors have them.
+void TEditorDocument::SetTabStops() {
+    FEditor->setTabStopDistance(8 * FEditor->fontMetrics().horizontalAdvance(u' '));
+}
+
+// ---- the text ------------------------------------------------------------------
+
+std::string_view TEditorDocument::Text() {
+    Pull();
+    return FBytes;
+}
+
+// Takes over what the user typed into the widget.
+void TEditorDocument::Pull() {
+    if (!FUserEdited) return;
+    FUserEdited = false;
+    QString raw = FEditor->document()->toRawText();  // keeps no-break spaces as they are
+    for (QChar& c : raw)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
+    // Text the widget had not been given yet stays behind the user's.
+    std::string tail = FStale ? std::string() : FBytes.substr(std::min(FShown, FBytes.size()));
+    const QByteArray utf8 = raw.toUtf8();
+    FBytes.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    FShown = FBytes.size();
+    FBytes += tail;
+    FAscii = IsAscii(FBytes);
+    FStale = false;
+    if (!tail.empty()) ScheduleView(0);
+}
+
+void TEditorDocument::WidgetTextChanged() {
+    if (FApplying) return;
+    FUserEdited = true;
+    FSelFromWidget = true;
+    FSelPending = false;
+    emit Changed();
+}
+
+void TEditorDocument::WidgetCursorMoved() {
+    if (FApplying) return;
+    FSelFromWidget = true;
+    FSelPending = false;
+}
+
+std::size_t TEditorDocument::SelectionStart() {
+    Pull();
+    if (FSelFromWidget) return ByteOf(FEditor->textCursor().selectionStart());
+    return FSelStart;
+}
+
+std::size_t TEditorDocument::SelectionLength() {
+    Pull();
+    if (FSelFromWidget) {
+        const QTextCursor c = FEditor->textCursor();
+        return ByteOf(c.selectionEnd()) - ByteOf(c.selectionStart());
+    }
+    return FSelLength;
+}
+
+void TEditorDocument::Select(std::size_t start, std::size_t length) {
+    Pull();
+    FSelStart = std::min(start, FBytes.size());
+    FSelLength = std::min(length, FBytes.size() - FSelStart);
+    FSelFromWidget = false;
+    FSelPending = true;
+    if (EditorInSync()) ApplySelection();
+}
+
+void TEditorDocument::SetSelectionLength(std::size_t length) { Select(SelectionStart(), length); }
+
+void TEditorDocument::ReplaceSelection(std::string_view text) {
+    const std::size_t start = SelectionStart();  // pulls
+    const std::size_t length = SelectionLength();
+    const bool inSync = EditorInSync();
+    int from = 0, to = 0;
+    if (inSync) {
+        from = PositionOf(start);
+        to = PositionOf(start + length);
+    }
+    FBytes.replace(start, length, text);
+    if (FAscii && !IsAscii(text)) FAscii = false;
+    if (inSync) {
+        TApplying applying(FApplying);
+        QTextCursor c(FEditor->document());
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        c.insertText(ToQString(text, IsAscii(text)));
+        FEditor->setTextCursor(c);  // the caret after the new text
+        FShown = FBytes.size();
+    } else if (FStale || start < FShown) {
+        MarkStale();
+    }  // else: only the part the widget has not been given yet changed
+    FSelStart = start + text.size();
+    FSelLength = 0;
+    FSelFromWidget = false;
+    FSelPending = !inSync;
+    emit Changed();
+}
+
+void TEditorDocument::SetText(std::string_view text) {
+    Pull();
+    const bool differs = FBytes != text;
+    FSelStart = FSelLength = 0;
+    FSelFromWidget = false;
+    FSelPending = true;
+    if (differs) {
+        FBytes.assign(text);
+        FAscii = IsAscii(FBytes);
+        MarkStale();
+        emit Changed();
+    } else if (EditorInSync()) {
+        ApplySelection();
+    }
+}
+
+// ---- loading ---------------------------------------------------------------------
+
+void TEditorDocument::BeginLoad() {
+    std::string().swap(FBytes);  // a large text's memory goes back now
+    FAscii = true;
+    FUserEdited = false;
+    LineBreakStyle = TLineBreakStyle::None;
+    FSelStart = FSelLength = 0;
+    FSelFromWidget = false;
+    FSelPending = true;
+    FLoadingText = true;
+    MarkStale();
+}
+
+bool TEditorDocument::ReadBlock(TDocumentReader& reader) {
+    Pull();
+    if (reader.ReadCount() == 0 && FBytes.empty()) FBytes.reserve(static_cast<std::size_t>(reader.Size()) + 1);
+    // The loader leaves only ASCII in the text, so offsets stay positions.
+    const bool more = reader.ReadBlock(FBytes);
+    if (!FStale && FShown < FBytes.size()) ScheduleView(ViewDelayMs);
+    return more;
+}
+
+void TEditorDocument::EndLoad(TLineBreakStyle style) {
+    LineBreakStyle = style;
+    FLoadingText = false;
+}
+
+// ---- the view --------------------------------------------------------------------
+
+bool TEditorDocument::EditorInSync() const {
+    return !FStale && (FUserEdited || FShown == FBytes.size());
+}
+
+void TEditorDocument::MarkStale() {
+    FStale = true;
+    FShown = 0;
+    ScheduleView(ViewDelayMs);
+}
+
+void TEditorDocument::ScheduleView(int delayMs) {
+    if (!FViewTimer->isActive() || FViewTimer->remainingTime() > delayMs) FViewTimer->start(delayMs);
+}
+
+void TEditorDocument::ClearWidget() {
+    TApplying applying(FApplying);
+    FEditor->document()->setUndoRedoEnabled(false);  // loading is nothing to undo
+    FEditor->clear();
+    FShown = 0;
+    FStale = false;
+}
+
+// Gives the widget the bytes up to end, in one insertion at its end.
+void TEditorDocument::ShowPiece(std::size_t end) {
+    if (!FAscii)  // never split a UTF-8 sequence
+        while (end < FBytes.size() && end > FShown && (static_cast<unsigned char>(FBytes[end]) & 0xC0) == 0x80)
+            --end;
+    if (end <= FShown) end = FBytes.size();
+    TApplying applying(FApplying);
+    const bool first = FShown == 0;
+    QTextCursor c(FEditor->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(ToQString(std::string_view(FBytes).substr(FShown, end - FShown), FAscii));
+    FShown = end;
+    // The widget's caret sat where the first piece went in and moved behind it.
+    if (first) FEditor->setTextCursor(QTextCursor(FEditor->document()));
+}
+
+// One step of catching up, short enough for the window to stay responsive.
+void TEditorDocument::ViewStep() {
+    if (FUserEdited) return;
+    try {
+        // Pieces of about half a step: large enough that the widget's cost
+        // per insertion hardly counts, small enough that a step ends near its
+        // time. One slow piece (the widget growing its storage, or another
+        // program taking the processor) at most halves the size. Emptying a
+        // large text (about 1.5 ms per MB) is a step of its own.
+        const long long budget = ViewStepMs * 1000000LL;
+        QElapsedTimer step;
+        step.start();
+        if (FStale) ClearWidget();
+        long long last = 0;
+        while (FShown < FBytes.size() && step.nsecsElapsed() + last <= budget) {
+            QElapsedTimer piece;
+            piece.start();
+            ShowPiece(std::min(FBytes.size(), FShown + FPiece));
+            last = std::max<long long>(piece.nsecsElapsed(), 1);
+            const double change = std::clamp(budget / 2.0 / static_cast<double>(last), 0.5, 2.0);
+            FPiece = std::clamp<std::size_t>(static_cast<std::size_t>(static_cast<double>(FPiece) * change),
+                                             MinPiece, MaxPiece);
+        }
+    } catch (const std::exception&) {
+        FBytes.resize(std::min(FShown, FBytes.size()));
+        emit TextCut();
+    }
+    if (FShown < FBytes.size() || FStale) {
+        ScheduleView(0);
+        return;
+    }
+    FinishView();
+}
+
+void TEditorDocument::FinishView() {
+    if (!FEditor->document()->isUndoRedoEnabled()) FEditor->document()->setUndoRedoEnabled(true);
+    if (FSelPending) ApplySelection();
+}
+
+void TEditorDocument::SyncEditor() {
+    if (FUserEdited) return;  // the widget holds the newest text
+    FViewTimer->stop();
+    try {
+        if (FStale) ClearWidget();
+        if (FShown < FBytes.size()) ShowPiece(FBytes.size());
+    } catch (const std::exception&) {
+        FBytes.resize(std::min(FShown, FBytes.size()));
+        emit TextCut();
+    }
+    FinishView();
+}
+
+void TEditorDocument::ApplySelection() {
+    TApplying applying(FApplying);
+    QTextCursor c(FEditor->document());
+    c.setPosition(PositionOf(FSelStart));
+    c.setPosition(PositionOf(FSelStart + FSelLength), QTextCursor::KeepAnchor);
+    FEditor->setTextCursor(c);
+    FEditor->ensureCursorVisible();
+    FSelPending = false;
+}
+
+// Byte offsets and the widget's positions (UTF-16 units; a line break is one
+// of each) are the same while the text is ASCII, which is all the loader makes.
+int TEditorDocument::PositionOf(std::size_t byte) const {
+    byte = std::min(byte, FBytes.size());
+    if (FAscii) return static_cast<int>(byte);
+    int position = 0;
+    for (std::size_t i = 0; i < byte; ++i) position += UnitsOfLead(static_cast<unsigned char>(FBytes[i]));
+    return position;
+}
+
+std::size_t TEditorDocument::ByteOf(int position) const {
+    if (position <= 0) return 0;
+    if (FAscii) return std::min(static_cast<std::size_t>(position), FBytes.size());
+    int units = 0;
+    std::size_t i = 0;
+    while (i < FBytes.size() && units < position) {
+        units += UnitsOfLead(static_cast<unsigned char>(FBytes[i]));
+        ++i;
+        while (i < FBytes.size() && (static_cast<unsigned char>(FBytes[i]) & 0xC0) == 0x80) ++i;
+    }
+    return i;
+}
+
+bool TEditorDocument::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FontChange:
+        if (watched == FEditor) SetTabStops();
+        break;
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::FocusIn:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        SyncEditor();  // the user acts on the text as it is
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace qb

@@ -1,35 +1,136 @@
 #pragma once
-// The editor's document: its text as bytes with "\n" line breaks, shown by
-// the editor widget.
+// The editor's document: its text as bytes with "\n" line breaks, and the
+// line-break style it is saved with. The editor widget is only its view.
+//
+// Giving a QPlainTextEdit text is slow (about 50 ms per MB, and a fixed cost
+// for every change), so the widget follows the bytes lazily: at display rate,
+// in pieces that keep the window responsive, and completely whenever the user
+// could see or use the difference: before any question box (TEditorPrompts),
+// before saving, on the user's input to the widget, and on SyncEditor().
+// What the user types goes into the widget; the bytes take it over the next
+// time they are read.
 
 #include "editor/linebreaks.h"
+#include "platform/prompt.h"
+#include "transform/texttarget.h"
 
 #include <QObject>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 class QPlainTextEdit;
+class QTimer;
 
 namespace qb {
 
-class TEditorDocument : public QObject {
+class TDocumentReader;
+
+class TEditorDocument : public QObject, public ITextTarget {
     Q_OBJECT
 public:
     explicit TEditorDocument(QPlainTextEdit* editor);
 
+    // ---- the text, as the transformation passes see it -------------------------
     // The current text, including what the user typed.
-    std::string Text() const;
-    // Replaces the whole text.
-    void SetText(const std::string& text);
-    // True while the document itself changes the widget's text.
-    bool Applying() const { return FApplying; }
+    std::string_view Text() override;
+    // Selects bytes; the widget shows the selection, scrolled into view, as
+    // soon as it shows the text.
+    void Select(std::size_t start, std::size_t length) override;
+    void SetSelectionLength(std::size_t length) override;
+    // Edits the bytes in place, and the widget at that place only.
+    void ReplaceSelection(std::string_view text) override;
+    // Replaces the whole text; the widget follows lazily.
+    void SetText(std::string_view text) override;
 
-    // Line-break style the text is saved with.
+    std::size_t SelectionStart();
+    std::size_t SelectionLength();
+
+    // Line-break style the text is saved with: the loaded file's own, None
+    // (written as LF) for text from no file.
     TLineBreakStyle LineBreakStyle = TLineBreakStyle::None;
 
+    // ---- loading ----------------------------------------------------------------
+    // Empties the text; the widget empties at its next update.
+    void BeginLoad();
+    // Reads the reader's next block into the text; false when reading is over.
+    bool ReadBlock(TDocumentReader& reader);
+    void EndLoad(TLineBreakStyle style);
+    // Between BeginLoad and EndLoad: the text is only part of its file.
+    bool LoadingText() const { return FLoadingText; }
+
+    // ---- the view ---------------------------------------------------------------
+    // Brings the widget fully up to date now.
+    void SyncEditor();
+    // True when the widget shows exactly the text.
+    bool EditorInSync() const;
+
+    // How often a running load lets the window handle its events, and how
+    // long one step of the widget's catching up may take (ms).
+    int EventIntervalMs = 20;
+    int ViewStepMs = 20;
+    // Delay before the widget follows a change made by the program (ms).
+    int ViewDelayMs = 50;
+
+signals:
+    // The text changed: the user typed, or the program edited it (loading
+    // does not count). The window's Memo2Change.
+    void Changed();
+    // The widget could not take the whole text; the text was cut to what it
+    // shows, so it must not be saved over its file.
+    void TextCut();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void Pull();
+    void WidgetTextChanged();
+    void WidgetCursorMoved();
+    void MarkStale();
+    void ScheduleView(int delayMs);
+    void ViewStep();
+    void FinishView();
+    void ClearWidget();
+    void ShowPiece(std::size_t end);
+    void ApplySelection();
+    void SetTabStops();
+    int PositionOf(std::size_t byte) const;
+    std::size_t ByteOf(int position) const;
+
     QPlainTextEdit* FEditor;
-    bool FApplying = false;
+    QTimer* FViewTimer;
+    std::string FBytes;
+    bool FAscii = true;          // byte offsets and widget positions agree
+    // The widget shows FBytes[0, FShown) unless FStale (it shows something
+    // else) or FUserEdited (it holds text the bytes have not taken over yet).
+    std::size_t FShown = 0;
+    bool FStale = false;
+    bool FUserEdited = false;
+    bool FApplying = false;      // the document itself is changing the widget
+    bool FLoadingText = false;
+    std::size_t FPiece = 256 * 1024;
+    // Selection in bytes; the widget's own when the user moved it since.
+    std::size_t FSelStart = 0;
+    std::size_t FSelLength = 0;
+    bool FSelPending = false;    // the widget has yet to show FSel*
+    bool FSelFromWidget = false;
+};
+
+// Asks through another prompt service, with the editor brought up to date
+// first, so that every question is asked over the text as it is.
+class TEditorPrompts : public IPromptService {
+public:
+    TEditorPrompts(IPromptService& inner, TEditorDocument& document) : FInner(inner), FDocument(document) {}
+    TAnswer Ask(std::string_view text, std::string_view title, int style) override {
+        FDocument.SyncEditor();
+        return FInner.Ask(text, title, style);
+    }
+
+private:
+    IPromptService& FInner;
+    TEditorDocument& FDocument;
 };
 
 }  // namespace qb

@@ -1,12 +1,120 @@
-// Loading a file of the list into the editor.
+// Loading a file of the list into the editor, and the path shown above it.
 
 #include "app/ui/tmainform.h"
 
+#include "discovery/ui/filelistview.h"
+#include "editor/documentloader.h"
+#include "editor/ui/editordocument.h"
+#include "support/shortenpath.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <new>
+#include <stdexcept>
+
 namespace qb {
 
-bool TMainForm::LoadDocument(int) { return false; }
-void TMainForm::LoadExecute() {}
-void TMainForm::Edit7Change() {}
-void TMainForm::ShowCurrentFileLabel() {}
+namespace {
+
+// Clears Loading however the load ends.
+class TLoadingFlag {
+public:
+    explicit TLoadingFlag(bool& flag) : FFlag(flag) { FFlag = true; }
+    ~TLoadingFlag() { FFlag = false; }
+
+private:
+    bool& FFlag;
+};
+
+// The document's text is part of a file from BeginLoad until this ends.
+class TTextLoad {
+public:
+    explicit TTextLoad(TEditorDocument& document) : FDocument(document) { FDocument.BeginLoad(); }
+    ~TTextLoad() { FDocument.EndLoad(Style); }
+    TLineBreakStyle Style = TLineBreakStyle::None;
+
+private:
+    TEditorDocument& FDocument;
+};
+
+}  // namespace
+
+bool TMainForm::LoadDocument(int index) {
+    if (Loading) return false;
+    TLoadingFlag loading(Loading);
+    bool result = true;
+    bool nonText = false;
+    if (index < 0 || index >= static_cast<int>(FileList->GetCount())) {
+        SetReadOnlyMode(true);
+        return false;
+    }
+
+    RunCommand(Save);  // as the user would: nothing while it is disabled
+    CurrentFile = std::string(FileList->Get(index));
+    TTextLoad text(*Document);  // empties the editor
+    ShowCurrentFileLabel();
+    Edit7->setText(QString::fromStdString(CurrentFile));
+    ListBox1->SetItemIndex(index);
+
+    TDocumentReader reader;
+    if (!reader.Open(CurrentFile, nullptr)) {
+        if (CheckBox3->isChecked()) Prompts().Ask("Cannot open file " + CurrentFile, "Error", StyleError);
+        result = false;
+    } else {
+        // Blocks are read as they come; the window handles its events on a
+        // time budget rather than after every 4 KB, and the editor widget is
+        // given the text in large pieces by the document.
+        bool cut = false;
+        try {
+            QElapsedTimer sinceEvents;
+            sinceEvents.start();
+            bool more;
+            do {
+                more = Document->ReadBlock(reader);
+                if (reader.NeededReplacement() && !ReadOnlyMode) SetReadOnlyMode(true);
+                if (sinceEvents.elapsed() >= Document->EventIntervalMs) {
+                    QApplication::processEvents();
+                    sinceEvents.restart();
+                }
+            } while (more);
+        } catch (const std::bad_alloc&) {
+            cut = true;  // the text read so far stays
+        } catch (const std::length_error&) {
+            cut = true;
+        } catch (const std::exception& e) {
+            if (CheckBox3->isChecked()) Prompts().Ask(e.what(), "Error", StyleError);
+            result = false;
+        }
+        // A text cut short by a failed read must not be saved over the whole
+        // file: it is shown read-only.
+        nonText = reader.NeededReplacement() || reader.ReadFailed() || cut;
+        reader.Close();
+        text.Style = reader.Style();
+    }
+    Modified = false;
+    UpdateCaption();
+    SetReadOnlyMode(nonText || !result);
+    return result;
+}
+
+void TMainForm::LoadExecute() { LoadDocument(ListBox1ItemIndex()); }
+
+void TMainForm::Edit7Change() {
+    CurrentFile = Edit7->text().toStdString();
+    Modified = true;
+    ShowCurrentFileLabel();
+}
+
+void TMainForm::ShowCurrentFileLabel() {
+    const QFontMetrics metrics = Label6->fontMetrics();
+    auto width = [&metrics](std::string_view text) {
+        return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    };
+    Label6->setText(QString::fromStdString(ShortenPath(CurrentFile, Label6->width(), width)));
+}
 
 }  // namespace qb

@@ -3,7 +3,10 @@
 
 #include "app/ui/tmainform.h"
 
+#include "editor/ui/editordocument.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -14,8 +17,13 @@ namespace qb {
 void TMainForm::SetReadOnlyMode(bool value) {
     ReadOnlyMode = value;
     Memo2->setReadOnly(value);
+    // Read-only still lets the caret move and select from the keyboard.
+    if (value) Memo2->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Button face when read-only, window colour otherwise.
+    const QPalette colours = QApplication::palette(Memo2);
     QPalette pal = Memo2->palette();
-    pal.setColor(QPalette::Base, palette().color(value ? QPalette::Button : QPalette::Base));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        pal.setColor(group, QPalette::Base, colours.color(group, value ? QPalette::Button : QPalette::Base));
     Memo2->setPalette(pal);
     CheckBox7->setChecked(value);
     SpeedButton1->setEnabled(!value);
@@ -48,7 +56,10 @@ void TMainForm::ChangeFontExecute() {
 
 void TMainForm::FontDialog1Apply(const QFont& font) { Memo2->setFont(font); }
 
-void TMainForm::SelectAllExecute() { Memo2->selectAll(); }
+void TMainForm::SelectAllExecute() {
+    Document->SyncEditor();
+    Memo2->selectAll();
+}
 
 void TMainForm::OpenExecute() {
     int row = ListBox1ItemIndex();

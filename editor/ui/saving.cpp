@@ -1,12 +1,94 @@
-// Saving the editor's text.
+// Saving the editor's text: Save, the save button and Save As.
+//
+// A file is written to a temporary file beside it that then replaces it, so a
+// failed write leaves the old file whole (and the text stays modified); the
+// old file's permission bits and owner stay, and a symbolic link stays a link
+// to the rewritten file. The text is written with the line breaks the file had
+// when it was loaded, "\n" for text that came from no file.
 
 #include "app/ui/tmainform.h"
 
+#include "editor/documentsaver.h"
+#include "editor/ui/editordocument.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
 namespace qb {
 
-void TMainForm::Memo2Change() {}
-void TMainForm::SaveExecute() {}
-void TMainForm::SpeedButton1Click() {}
-void TMainForm::SaveAsExecute() {}
+namespace {
+
+// Puts the confirmation option back as it was, visibly.
+class TQuietSave {
+public:
+    explicit TQuietSave(QCheckBox* option) : FOption(option), FWas(option->isChecked()) {
+        FOption->setChecked(false);
+    }
+    ~TQuietSave() { FOption->setChecked(FWas); }
+
+private:
+    QCheckBox* FOption;
+    bool FWas;
+};
+
+}  // namespace
+
+void TMainForm::Memo2Change() {
+    if (!Loading) Modified = true;
+}
+
+void TMainForm::SaveExecute() {
+    // A load under way holds only part of its file: nothing may be written.
+    if (Document->LoadingText()) return;
+    if (!Modified || ReadOnlyMode) return;
+    if (CurrentFile.empty()) {
+        SaveAsExecute();
+        return;
+    }
+    Document->SyncEditor();
+    std::string error;
+    bool write = true;
+    if (CheckBox3->isChecked())
+        write = Prompts().Ask("Do you want to save changes to the file " + CurrentFile, "Confirmation",
+                              StyleYesNo) == AnswerYes;
+    if (write) {
+        TWriteResult written = SaveDocumentText(CurrentFile, Document->Text(), Document->LineBreakStyle);
+        if (!written) error = SaveErrorText(written, CurrentFile);
+    }
+    if (error.empty()) {
+        ShowCurrentFileLabel();
+        Edit7->setText(QString::fromStdString(CurrentFile));
+        Modified = false;
+        return;
+    }
+    if (Prompts().Ask(error + "\n\nDo you want to save this file with another name?", "Error",
+                      StyleErrorYesNo) == AnswerYes)
+        RunCommand(SaveAs);
+}
+
+void TMainForm::SpeedButton1Click() {
+    TQuietSave quiet(CheckBox3);
+    RunCommand(Save);
+}
+
+void TMainForm::SaveAsExecute() {
+    if (ReadOnlyMode || Document->LoadingText()) return;
+    TQuietSave quiet(CheckBox3);
+    const bool wasModified = Modified;
+    Modified = true;
+    Document->SyncEditor();
+
+    TSaveDialogRequest request;
+    request.Title = "Save";
+    // The folder part of the current file; empty leaves the choice to the dialog.
+    request.StartFolder = QString::fromStdString(CurrentFile.substr(0, CurrentFile.rfind('/') + 1));
+    // "*" is every file here, as "*.*" is on the desktop the filter comes from.
+    request.Filters = {"All files (*)", "Text files (*.txt, *.html) (*.txt *.htm*)"};
+    if (std::optional<QString> chosen = Dialogs().GetSaveFileName(this, request)) {
+        CurrentFile = chosen->toStdString();
+        RunCommand(Save);
+    }
+    Modified = wasModified;
+}
 
 }  // namespace qb

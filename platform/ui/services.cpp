@@ -1,10 +1,13 @@
 #include "platform/ui/services.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -46,8 +49,32 @@ TAnswer TMessageBoxPrompts::Ask(std::string_view text, std::string_view title, i
     }
 }
 
+namespace {
+
+// A save dialog that takes only a file in a folder that exists. Qt's own
+// dialog (not the desktop's), so that the check runs before it closes.
+class TSaveFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            const QString folder = QFileInfo(files.front()).absolutePath();
+            if (!QFileInfo(folder).isDir()) {
+                QMessageBox::warning(this, windowTitle(),
+                                     folder + "\nDirectory not found.\nPlease verify the correct directory name was given.");
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+}  // namespace
+
 std::optional<QString> TDesktopDialogs::GetSaveFileName(QWidget* parent, const TSaveDialogRequest& request) {
-    QFileDialog dialog(parent, request.Title, request.StartFolder);
+    TSaveFileDialog dialog(parent, request.Title, request.StartFolder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(request.Filters);
@@ -66,6 +93,15 @@ std::optional<QFont> TDesktopDialogs::ChooseFont(QWidget* parent, const QFont& i
         QPushButton* applyButton = box->addButton(QDialogButtonBox::Apply);
         QObject::connect(applyButton, &QPushButton::clicked, &dialog,
                          [&] { apply(dialog.currentFont()); });
+    }
+    // No underline or strike-out: the editor shows plain text. The two
+    // effect boxes are the dialog's only check boxes; the sample beside them
+    // keeps its height.
+    const QList<QCheckBox*> effects = dialog.findChildren<QCheckBox*>();
+    if (auto* group = effects.isEmpty() ? nullptr : qobject_cast<QGroupBox*>(effects.front()->parentWidget())) {
+        for (QGroupBox* other : dialog.findChildren<QGroupBox*>())
+            if (other != group) other->setMinimumHeight(group->sizeHint().height());
+        group->hide();
     }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.selectedFont();

@@ -1,0 +1,263 @@
+// Loading a 50 MB text file into the real editor (offscreen) against giving
+// the same widget the whole text in one setPlainText call, with the longest
+// time the window went without handling events and the peak memory; and
+// saving the same 50 MB against cp. The load counts until the widget shows
+// the whole text: LoadDocument returns once the file is read, and the widget
+// catches up in steps after that.
+// Run: ./build/bin/bench/bench_load [folder for the temporary files, default /tmp]
+
+#include "app/ui/tmainform.h"
+#include "discovery/ui/filelistview.h"
+#include "editor/ui/editordocument.h"
+#include "platform/inifile.h"
+#include "platform/ui/tapplication.h"
+#include "support/inifilechecksum.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QStringListModel>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <time.h>
+
+using namespace qb;
+
+namespace {
+
+constexpr std::size_t Size = 50u << 20;
+
+// Lines of 60 to 80 characters of words, LF line breaks.
+std::string MakeText() {
+    std::mt19937 random(7);
+    const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
+                                 "elit", "sed", "do", "eiusmod", "tempor", "<p>", "</div>", "class=\"a\""};
+    std::string text;
+    text.reserve(Size + 100);
+    while (text.size() < Size) {
+        const std::size_t end = text.size() + 60 + random() % 21;
+        while (text.size() < end) {
+            text += words[random() % 15];
+            text += ' ';
+        }
+        text.back() = '\n';
+    }
+    text.resize(Size - 1);
+    text += '\n';
+    return text;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Peak resident size since the last reset, in MB.
+double PeakMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+double ThreadCpuMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The longest time between two ticks of a 1 ms timer: how long the window
+// went without handling its events, as wall time and as the processor time
+// the window's thread spent in between (the work it did without looking at
+// its events; wall time also counts other programs running on the machine).
+class TGapMeter {
+public:
+    TGapMeter() {
+        FTimer.setTimerType(Qt::PreciseTimer);
+        FTimer.setInterval(1);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+    }
+    void Start() {
+        FLongest = FLongestCpu = 0;
+        FLast.start();
+        FLastCpu = ThreadCpuMs();
+        FTimer.start();
+    }
+    void Stop() {
+        Tick();
+        FTimer.stop();
+    }
+    qint64 Longest() const { return FLongest; }
+    double LongestCpu() const { return FLongestCpu; }
+
+private:
+    void Tick() {
+        FLongest = std::max(FLongest, FLast.restart());
+        const double cpu = ThreadCpuMs();
+        FLongestCpu = std::max(FLongestCpu, cpu - FLastCpu);
+        FLastCpu = cpu;
+    }
+    QTimer FTimer;
+    QElapsedTimer FLast;
+    double FLastCpu = 0;
+    qint64 FLongest = 0;
+    double FLongestCpu = 0;
+};
+
+struct TLoadFigures {
+    double ReturnedMs, ShownMs, PeakMb;
+    qint64 GapMs;
+    double GapCpuMs;
+};
+
+TLoadFigures TimeLoad(TMainForm& form, TGapMeter& gaps) {
+    ResetPeak();
+    QElapsedTimer t;
+    gaps.Start();
+    t.start();
+    if (!form.LoadDocument(0)) std::printf("load failed\n");
+    const double returned = t.nsecsElapsed() / 1e6;
+    // Until the widget shows the whole text, painted.
+    while (!form.Document->EditorInSync()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+    const double shown = t.nsecsElapsed() / 1e6;
+    gaps.Stop();
+    return {returned, shown, PeakMb(), gaps.Longest(), gaps.LongestCpu()};
+}
+
+void ClearEditor(TMainForm& form) {
+    form.Memo2->clear();
+    form.Document->SetText("");
+    form.Document->SyncEditor();
+    form.Modified = false;
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    const std::string base = (argc > 1 ? std::string(argv[1]) : std::string("/tmp")) + "/qb-bench-load";
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base + "/prog");
+    std::filesystem::create_directories(base + "/config");
+    std::filesystem::create_directories(base + "/data");
+
+    // A program folder with a valid data.ini, as the installed program has.
+    std::string ini = "[Prog]\nName=Quillbatch\nVersion=1.0\n";
+    TIniFile iniFile = TIniFile::FromText(ini);
+    ini += "Check=" + IniChecksum(&iniFile, "Check", DataIniSalt) + "\n";
+    WriteBytes(base + "/prog/data.ini", ini);
+
+    const std::string path = base + "/data/large.txt";
+    const std::string text = MakeText();
+    WriteBytes(path, text);
+
+    TScriptedPrompts prompts;
+    TScriptedDialogs dialogs;
+    TRecordingShell shell;
+    TMainFormEnvironment env;
+    env.Prompts = &prompts;
+    env.Dialogs = &dialogs;
+    env.Shell = &shell;
+    env.ExecutablePath = base + "/prog/quillbatch";
+    env.AppDataFolder = base + "/config";
+    env.UseAppDataFolder = true;
+    env.StartFolder = base + "/data";
+    TMainForm form(env);
+    form.show();
+    QApplication::processEvents();
+    form.FileList->Add(path);
+    auto* rows = new QStringListModel(QStringList{"1. " + QString::fromStdString(path)}, &form);
+    form.ListBox1->setModel(rows);
+    form.CheckBox3->setChecked(false);
+    TGapMeter gaps;
+
+    std::printf("50 MB file, %zu lines of 60-80 characters; window %dx%d offscreen\n\n",
+                static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), form.width(),
+                form.height());
+
+    // 1. LoadDocument until the widget shows the whole text.
+    const TLoadFigures first = TimeLoad(form, gaps);
+    ClearEditor(form);
+
+    // 2. The same widget given the whole text in one call.
+    ResetPeak();
+    QElapsedTimer t;
+    gaps.Start();
+    t.start();
+    form.Memo2->setPlainText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+    QApplication::processEvents();
+    const double wholeMs = t.nsecsElapsed() / 1e6;
+    gaps.Stop();
+    const qint64 wholeGap = gaps.Longest();
+    const double wholeGapCpu = gaps.LongestCpu();
+    const double wholePeak = PeakMb();
+    ClearEditor(form);
+
+    // 3. LoadDocument again, now that both have warmed up.
+    const TLoadFigures second = TimeLoad(form, gaps);
+    if (std::string(form.Document->Text()) != text) std::printf("LOADED TEXT DIFFERS\n");
+    // 4. And once more over the 50 MB the widget shows: it is emptied first.
+    const TLoadFigures third = TimeLoad(form, gaps);
+
+    std::printf("%-46s %8s %8s %14s %7s\n", "", "returns", "shown", "longest gap", "peak");
+    std::printf("%-46s %8s %8s %14s %7s\n", "", "(ms)", "(ms)", "wall/cpu (ms)", "(MB)");
+    auto row = [](const char* what, const TLoadFigures& f) {
+        std::printf("%-46s %8.0f %8.0f %8lld/%5.0f %7.0f\n", what, f.ReturnedMs, f.ShownMs,
+                    static_cast<long long>(f.GapMs), f.GapCpuMs, f.PeakMb);
+    };
+    row("LoadDocument, first run", first);
+    std::printf("%-46s %8s %8.0f %8lld/%5.0f %7.0f\n", "setPlainText of the whole text (+ fromLatin1)", "",
+                wholeMs, static_cast<long long>(wholeGap), wholeGapCpu, wholePeak);
+    row("LoadDocument, second run", second);
+    row("LoadDocument over the same 50 MB shown", third);
+    std::printf("\nshown / setPlainText: %.2f x, %.2f x, %.2f x; goal <= 1.5 x\n", first.ShownMs / wholeMs,
+                second.ShownMs / wholeMs, third.ShownMs / wholeMs);
+    std::printf("longest gap while loading: %lld ms wall, %.0f ms processor; goal <= 100 ms\n\n",
+                static_cast<long long>(std::max({first.GapMs, second.GapMs, third.GapMs})),
+                std::max({first.GapCpuMs, second.GapCpuMs, third.GapCpuMs}));
+
+    // 5. Saving the 50 MB (fsync included) against cp of the file, and cp
+    // with an fsync of the copy (coreutils' "sync FILE"); best of three.
+    double saveMs = 1e9, cpMs = 1e9, cpSyncMs = 1e9;
+    const std::string copy = base + "/data/copy.txt";
+    auto timeCommand = [&](const std::string& command) {
+        std::filesystem::remove(copy);
+        t.start();
+        if (std::system(command.c_str()) != 0) std::printf("%s failed\n", command.c_str());
+        return t.nsecsElapsed() / 1e6;
+    };
+    for (int i = 0; i < 3; ++i) {
+        form.Modified = true;
+        t.start();
+        form.SaveExecute();
+        saveMs = std::min(saveMs, t.nsecsElapsed() / 1e6);
+        if (form.Modified) std::printf("save failed\n");
+        cpMs = std::min(cpMs, timeCommand("cp '" + path + "' '" + copy + "'"));
+        cpSyncMs = std::min(cpSyncMs, timeCommand("cp '" + path + "' '" + copy + "' && sync '" + copy + "'"));
+    }
+    std::ifstream saved(path, std::ios::binary);
+    const std::string savedBytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    if (savedBytes != text) std::printf("SAVED FILE DIFFERS\n");
+    std::printf("%-46s %8.0f ms\n", "SaveExecute (temporary file, fsync, rename)", saveMs);
+    std::printf("%-46s %8.0f ms\n", "cp of the file", cpMs);
+    std::printf("%-46s %8.0f ms\n", "cp of the file, then sync of the copy", cpSyncMs);
+    std::printf("save / cp: %.2f x; save / (cp + sync): %.2f x; goal <= 2 x cp\n", saveMs / cpMs,
+                saveMs / cpSyncMs);
+
+    form.Modified = false;
+    prompts.Fallback = AnswerNo;
+    std::filesystem::remove_all(base);
+    return 0;
+}
