@@ -86,6 +86,7 @@ public:
     bool AutoScanSuppressed = true;
     std::string ScanMask;
     bool ScanSubfolders = false;
+    bool AllRunning = false;  // the All loop is under way
 
     // ---- controls ---------------------------------------------------------------
     QFrame* Panel1 = nullptr;

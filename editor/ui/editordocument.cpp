@@ -1,5 +1,7 @@
 #include "editor/ui/editordocument.h"
 
+#include "platform/ui/textpositions.h"
+
 #include "editor/documentloader.h"
 
 #include <QElapsedTimer>
@@ -19,12 +21,6 @@ bool IsAscii(std::string_view text) {
     unsigned char all = 0;
     for (unsigned char c : text) all |= c;
     return all < 0x80;
-}
-
-// UTF-16 units of the UTF-8 sequence that begins with lead.
-int UnitsOfLead(unsigned char lead) {
-    if ((lead & 0xC0) == 0x80) return 0;  // continuation byte
-    return lead >= 0xF0 ? 2 : 1;
 }
 
 QString ToQString(std::string_view bytes, bool ascii) {
@@ -310,22 +306,13 @@ void TEditorDocument::ApplySelection() {
 int TEditorDocument::PositionOf(std::size_t byte) const {
     byte = std::min(byte, FBytes.size());
     if (FAscii) return static_cast<int>(byte);
-    int position = 0;
-    for (std::size_t i = 0; i < byte; ++i) position += UnitsOfLead(static_cast<unsigned char>(FBytes[i]));
-    return position;
+    return WidgetPosition(FBytes, byte);
 }
 
 std::size_t TEditorDocument::ByteOf(int position) const {
     if (position <= 0) return 0;
     if (FAscii) return std::min(static_cast<std::size_t>(position), FBytes.size());
-    int units = 0;
-    std::size_t i = 0;
-    while (i < FBytes.size() && units < position) {
-        units += UnitsOfLead(static_cast<unsigned char>(FBytes[i]));
-        ++i;
-        while (i < FBytes.size() && (static_cast<unsigned char>(FBytes[i]) & 0xC0) == 0x80) ++i;
-    }
-    return i;
+    return ByteOffset(FBytes, position);
 }
 
 bool TEditorDocument::eventFilter(QObject* watched, QEvent* event) {

@@ -45,14 +45,17 @@ void TMainForm::SaveExecute() {
         SaveAsExecute();
         return;
     }
-    Document->SyncEditor();
+    // The user sees what is saved; during All the view follows at its own pace.
+    if (!AllRunning) Document->SyncEditor();
     std::string error;
     bool write = true;
     if (CheckBox3->isChecked())
         write = Prompts().Ask("Do you want to save changes to the file " + CurrentFile, "Confirmation",
                               StyleYesNo) == AnswerYes;
     if (write) {
-        TWriteResult written = SaveDocumentText(CurrentFile, Document->Text(), Document->LineBreakStyle);
+        // All puts its files on the disk once, when it ends.
+        TWriteResult written = SaveDocumentText(CurrentFile, Document->Text(), Document->LineBreakStyle,
+                                                AllRunning ? TFlush::Deferred : TFlush::EachFile);
         if (!written) error = SaveErrorText(written, CurrentFile);
     }
     if (error.empty()) {

@@ -1,7 +1,16 @@
-// The transformation commands: Transform, Previous, Next, All and Abort.
+// The transformation commands: Transform, Previous, Next, All and Abort, and
+// the engine run over the editor and the path box.
 
 #include "app/ui/tmainform.h"
 
+#include "discovery/ui/filelistview.h"
+#include "editor/ui/editordocument.h"
+#include "platform/safefile.h"
+#include "platform/ui/textpositions.h"
+#include "transform/transformdocument.h"
+#include "transform/ui/lineedittarget.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -22,12 +31,116 @@ void TMainForm::Edit2KeyPress(char key) {
     if (key == 13) RunCommand(Transform);
 }
 
-bool TMainForm::TransformDocument() { return false; }
-bool TMainForm::TransformNextFile(bool) { return false; }
-bool TMainForm::TransformPrevFile(bool) { return false; }
-void TMainForm::TransformExecute() {}
-void TMainForm::TransformNextExecute() {}
-void TMainForm::TransformPrevExecute() {}
-void TMainForm::TransformAllExecute() {}
+bool TMainForm::TransformDocument() {
+    TTransformOptions options;
+    options.ReplaceEnabled = CheckBox1->isChecked();
+    options.ReplaceText = ToBytes(Edit2->text());
+    options.WithText = ToBytes(Edit3->text());
+    options.InsertEnabled = CheckBox2->isChecked();
+    options.InsertText = ToBytes(Edit4->text());
+    options.AfterText = ToBytes(Edit5->text());
+    options.Confirm = CheckBox3->isChecked();
+    options.ProcessNames = ProcessNames;
+    options.NamesOnly = CheckBox6->isChecked();
+    options.ReadOnly = ReadOnlyMode;
+
+    TLineEditTarget path(Edit7);
+    TTransformContext context{*Document, path, Prompts(),
+                              [this] { Modified = true; },
+                              [this] { AbortRequested = true; },
+                              [this](const std::string& oldPath, const std::string& newPath) {
+                                  if (!FileList) return;
+                                  int index = FileList->IndexOf(oldPath);
+                                  if (index < 0) return;
+                                  FileList->Put(index, newPath);
+                                  ListBox1Model->RefreshRows();
+                              }};
+    return qb::TransformDocument(options, context);
+}
+
+bool TMainForm::TransformNextFile(bool askWrap) {
+    if (FileList->GetCount() == 0) RunCommand(Scan);
+    const int count = FileList->GetCount();
+    if (count == 0) return false;
+    if (LastIndex >= count - 1 || LastIndex < -1) {
+        if (!askWrap ||
+            Prompts().Ask("The last file was transformed. Jump to the first file in the list?", "End of list",
+                          StyleYesNo) != AnswerYes)
+            return false;
+        LastIndex = -1;
+    }
+    ++LastIndex;
+    if (!LoadDocument(LastIndex)) return false;
+    return TransformDocument();
+}
+
+bool TMainForm::TransformPrevFile(bool askWrap) {
+    if (FileList->GetCount() == 0) RunCommand(Scan);
+    const int count = FileList->GetCount();
+    if (count == 0) return false;
+    if (LastIndex > count - 1 || LastIndex < 1) {
+        if (!askWrap ||
+            Prompts().Ask("The first file was transformed. Jump to the last file in the list?",
+                          "Beginning of list", StyleYesNo) != AnswerYes)
+            return false;
+        LastIndex = count;
+    }
+    --LastIndex;
+    if (!LoadDocument(LastIndex)) return false;
+    return TransformDocument();
+}
+
+void TMainForm::TransformExecute() {
+    const int remembered = LastIndex;
+    const int selected = ListBox1->ItemIndex();
+    LastIndex = selected >= 0 ? selected - 1 : -1;
+    if (!TransformNextFile(true)) LastIndex = remembered;
+}
+
+void TMainForm::TransformNextExecute() { TransformNextFile(true); }
+
+void TMainForm::TransformPrevExecute() { TransformPrevFile(true); }
+
+void TMainForm::TransformAllExecute() {
+    int count = FileList->GetCount();
+    if (LastIndex == count - 1) LastIndex = -1;
+    // A rescan may have left fewer files than the last run reached: start
+    // from the first one rather than name a file that is no longer listed.
+    if (LastIndex >= count) LastIndex = -1;
+    if (LastIndex >= 0) {
+        const std::string question =
+            "The last transformed file: " + std::string(FileList->Get(LastIndex)) +
+            ".\nDo you wish to transform ALL files in the list?\n\n"
+            "Press YES to start the transformation from the first file to the last.\n"
+            "If you want to continue transformation from the next file to the end of list, press NO.\n"
+            "Press CANCEL if you don't want to transform files.";
+        switch (Prompts().Ask(question, "Confirmation", StyleYesNoCancel)) {
+        case AnswerYes: LastIndex = -1; break;
+        case AnswerNo: break;
+        default: return;
+        }
+    }
+    AbortRequested = false;
+    {
+        // Saves during the run leave flushing to the system; the run puts
+        // them on the disk once when it ends, however it ends.
+        struct TRunning {
+            bool& Flag;
+            bool Outer;
+            explicit TRunning(bool& flag) : Flag(flag), Outer(flag) { Flag = true; }
+            ~TRunning() {
+                Flag = Outer;
+                if (!Outer) FlushFileSystems();
+            }
+        } running(AllRunning);
+        // The list is read afresh each time: a scan started from inside the
+        // loop may change it, and the run then ends at its end.
+        while (!AbortRequested && LastIndex < FileList->GetCount() - 1) {
+            TransformNextFile(false);
+            QApplication::processEvents();
+        }
+    }
+    LastIndex = -1;
+}
 
 }  // namespace qb

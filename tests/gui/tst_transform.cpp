@@ -1,0 +1,265 @@
+// The transformation commands over real files: Transform, Next, Previous,
+// All and Abort, the questions they ask, and what ends up on disk.
+
+#include "support/fixture.h"
+
+#include "discovery/ui/filelistview.h"
+#include "editor/ui/editordocument.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+
+using namespace qbtest;
+using qb::AnswerCancel;
+using qb::AnswerNo;
+using qb::AnswerYes;
+
+namespace {
+
+const std::string EndOfList = "The last file was transformed. Jump to the first file in the list?";
+const std::string BeginningOfList = "The first file was transformed. Jump to the last file in the list?";
+
+// A window over files 0..n-1 named f0.htm ... with the text "x<i>", set to
+// replace "x" by "y" without questions.
+struct TRun {
+    TProgramFolder Folder;
+    std::unique_ptr<TWindow> W;
+    std::vector<std::string> Paths;
+
+    explicit TRun(int files, bool confirm = false) {
+        for (int i = 0; i < files; ++i) {
+            Paths.push_back(Folder.DataDir + "f" + std::to_string(i) + ".htm");
+            WriteFile(Paths.back(), "x" + std::to_string(i) + "\n");
+        }
+        W = std::make_unique<TWindow>(Folder);
+        auto& w = *W;
+        w->CheckBox1->setChecked(true);
+        w->Edit2->setText("x");
+        w->Edit3->setText("y");
+        w->CheckBox3->setChecked(confirm);
+        for (const std::string& p : Paths) w->FileList->Add(p);
+        w->ListBox1Model->SetRowCount(files);
+    }
+    TWindow& w() { return *W; }
+    // Files whose text on disk was transformed.
+    std::vector<int> Transformed() {
+        std::vector<int> out;
+        for (size_t i = 0; i < Paths.size(); ++i)
+            if (ReadFile(Paths[i])[0] == 'y') out.push_back(static_cast<int>(i));
+        return out;
+    }
+    // Writes what the last step left in the editor.
+    void SaveEditor() {
+        w()->CheckBox3->setChecked(false);
+        qb::TMainForm::RunCommand(w()->Save);
+    }
+};
+
+}  // namespace
+
+class TTransformTest : public QObject {
+    Q_OBJECT
+private slots:
+    void AllEditsEveryFileOnDisk() {
+        TProgramFolder folder;
+        // A real scan fills the list; the files keep their line-break style.
+        WriteFile(folder.DataDir + "a.htm", "old one\r\nold two\r\n");
+        WriteFile(folder.DataDir + "sub/b.html", "no match\n");
+        WriteFile(folder.DataDir + "sub/c.htm", "old\rold\r");
+        WriteFile(folder.DataDir + "d.txt", "old\n");
+        TWindow w(folder);
+        w->CheckBox1->setChecked(true);
+        w->Edit2->setText("old");
+        w->Edit3->setText("new");
+        w->CheckBox3->setChecked(false);
+        qb::TMainForm::RunCommand(w->TransformAll);  // empty list, LastIndex -1: nothing, no scan
+        QCOMPARE(w->FileList->GetCount(), 0);
+        qb::TMainForm::RunCommand(w->Scan);
+        QCOMPARE(w->FileList->GetCount(), 3);
+        qb::TMainForm::RunCommand(w->TransformAll);
+        QVERIFY(w.Prompts.Asked.empty());
+        QCOMPARE(w->LastIndex, -1);
+        // The last file stays in the editor until it is saved.
+        QVERIFY(w->Modified || w->CurrentFile.find("b.html") != std::string::npos);
+        w->CheckBox3->setChecked(false);
+        qb::TMainForm::RunCommand(w->Save);
+        QCOMPARE(ReadFile(folder.DataDir + "a.htm"), std::string("new one\r\nnew two\r\n"));
+        QCOMPARE(ReadFile(folder.DataDir + "sub/c.htm"), std::string("new\rnew\r"));
+        QCOMPARE(ReadFile(folder.DataDir + "sub/b.html"), std::string("no match\n"));
+        QCOMPARE(ReadFile(folder.DataDir + "d.txt"), std::string("old\n"));
+    }
+
+    void LastIndexFollowsTheCommands() {
+        TRun run(3);
+        auto& w = run.w();
+        // Transform with no selection takes the first file.
+        w->ListBox1->SetItemIndex(-1);
+        qb::TMainForm::RunCommand(w->Transform);
+        QCOMPARE(w->LastIndex, 0);
+        // With row 2 selected it takes file 2; then Next is at the end and asks.
+        w->ListBox1->SetItemIndex(2);
+        qb::TMainForm::RunCommand(w->Transform);
+        QCOMPARE(w->LastIndex, 2);
+        QVERIFY(w.Prompts.Asked.empty());  // no wrap question from Transform
+        w.Prompts.Queue({AnswerNo});
+        qb::TMainForm::RunCommand(w->TransformNext);
+        QCOMPARE(w.Prompts.Asked.back().Text, EndOfList);
+        QCOMPARE(w.Prompts.Asked.back().Title, std::string("End of list"));
+        QCOMPARE(w.Prompts.Asked.back().Style, 36);
+        QCOMPARE(w->LastIndex, 2);
+        w.Prompts.Queue({AnswerYes});
+        qb::TMainForm::RunCommand(w->TransformNext);
+        QCOMPARE(w->LastIndex, 0);
+        // Previous at the first file asks; Yes goes to the last.
+        w.Prompts.Queue({AnswerYes});
+        qb::TMainForm::RunCommand(w->TransformPrev);
+        QCOMPARE(w.Prompts.Asked.back().Text, BeginningOfList);
+        QCOMPARE(w.Prompts.Asked.back().Title, std::string("Beginning of list"));
+        QCOMPARE(w->LastIndex, 2);
+        qb::TMainForm::RunCommand(w->TransformPrev);
+        QCOMPARE(w->LastIndex, 1);
+        QCOMPARE(w->ListBox1->ItemIndex(), 1);
+    }
+
+    void OneFileListWrapsOntoItself() {
+        TRun run(1);
+        auto& w = run.w();
+        qb::TMainForm::RunCommand(w->TransformNext);
+        QCOMPARE(w->LastIndex, 0);
+        w.Prompts.Queue({AnswerYes});
+        qb::TMainForm::RunCommand(w->TransformNext);
+        QCOMPARE(w.Prompts.Asked.size(), size_t(1));
+        QCOMPARE(w->LastIndex, 0);
+    }
+
+    void AllQuestionAnswers_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QList<int>>("transformed");
+        QTest::newRow("yes: from the first") << int(AnswerYes) << QList<int>{0, 1, 2, 3};
+        QTest::newRow("no: from the next") << int(AnswerNo) << QList<int>{2, 3};
+        QTest::newRow("cancel: nothing") << int(AnswerCancel) << QList<int>{};
+    }
+    void AllQuestionAnswers() {
+        QFETCH(int, answer);
+        QFETCH(QList<int>, transformed);
+        TRun run(4);
+        auto& w = run.w();
+        qb::TMainForm::RunCommand(w->TransformNext);
+        qb::TMainForm::RunCommand(w->TransformNext);
+        QCOMPARE(w->LastIndex, 1);
+        // Put the first two files back so that only what All does shows.
+        w->Modified = false;
+        for (int i = 0; i < 2; ++i) WriteFile(run.Paths[i], "x" + std::to_string(i) + "\n");
+        w.Prompts.Queue({static_cast<qb::TAnswer>(answer)});
+        qb::TMainForm::RunCommand(w->TransformAll);
+        QCOMPARE(w.Prompts.Asked.size(), size_t(1));
+        const auto& q = w.Prompts.Asked[0];
+        QCOMPARE(q.Title, std::string("Confirmation"));
+        QCOMPARE(q.Style, 35);
+        QCOMPARE(q.Text, "The last transformed file: " + run.Paths[1] +
+                             ".\nDo you wish to transform ALL files in the list?\n\nPress YES to start the "
+                             "transformation from the first file to the last.\nIf you want to continue "
+                             "transformation from the next file to the end of list, press NO.\nPress CANCEL "
+                             "if you don't want to transform files.");
+        QCOMPARE(w->LastIndex, answer == AnswerCancel ? 1 : -1);
+        run.SaveEditor();
+        QList<int> got;
+        for (int i : run.Transformed()) got << i;
+        QCOMPARE(got, transformed);
+
+        // All right after an All asks nothing and starts from the first file.
+        if (answer != AnswerCancel) {
+            w.Prompts.Asked.clear();
+            qb::TMainForm::RunCommand(w->TransformAll);
+            QVERIFY(w.Prompts.Asked.empty());
+        }
+    }
+
+    void AbortAndEscapeStopAllAfterTheCurrentFile_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Abort button") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void AbortAndEscapeStopAllAfterTheCurrentFile() {
+        QFETCH(bool, escape);
+        TRun run(5);
+        auto& w = run.w();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.Form.get()));
+        w->Memo2->setFocus();
+        QTimer::singleShot(0, w.Form.get(), [&] {
+            if (escape) QTest::keyClick(w->Memo2, Qt::Key_Escape);
+            else w->BitBtn5->click();
+        });
+        qb::TMainForm::RunCommand(w->TransformAll);
+        QCOMPARE(w->LastIndex, -1);
+        QVERIFY(w->AbortRequested);
+        run.SaveEditor();
+        QCOMPARE(run.Transformed(), std::vector<int>({0}));
+    }
+
+    void EnterInAnEditBoxTransformsTheSelectedFile() {
+        TRun run(3);
+        auto& w = run.w();
+        w->ListBox1->SetItemIndex(1);
+        w->Edit3->setFocus();
+        QTest::keyClick(w->Edit3, Qt::Key_Return);
+        QCOMPARE(w->LastIndex, 1);
+        QCOMPARE(w->CurrentFile, run.Paths[1]);
+        QVERIFY(w->Modified);
+    }
+
+    void EmptyListScansFirst() {
+        TProgramFolder folder;
+        WriteFile(folder.DataDir + "only.htm", "x\n");
+        TWindow w(folder);
+        w->CheckBox3->setChecked(false);
+        QCOMPARE(w->FileList->GetCount(), 0);
+        qb::TMainForm::RunCommand(w->Transform);
+        QCOMPARE(w->FileList->GetCount(), 1);
+        QCOMPARE(w->CurrentFile, folder.DataDir + "only.htm");
+    }
+
+    void ProcessFileNamesOnlyRenamesAndLeavesTheText() {
+        TRun run(2, /*confirm=*/true);
+        auto& w = run.w();
+        w->CheckBox5->click();
+        QVERIFY(w->ProcessNames);
+        QVERIFY(w->Edit7->isVisible());
+        QVERIFY(w->CheckBox6->isEnabled());
+        w->CheckBox6->setChecked(true);
+        w->Edit2->setText("f");
+        w->Edit3->setText("g");
+        w.Prompts.Queue({AnswerYes, AnswerYes});  // the occurrence in the name, then the rename
+        qb::TMainForm::RunCommand(w->TransformNext);
+        const std::string renamed = run.Folder.DataDir + "g0.htm";
+        QCOMPARE(w.Prompts.Asked.size(), size_t(2));
+        QCOMPARE(w.Prompts.Asked[0].Text, std::string("Replace this occurance?"));
+        QCOMPARE(w.Prompts.Asked[1].Text, "Rename file " + run.Paths[0] + " to " + renamed + "?");
+        QCOMPARE(w.Prompts.Asked[1].Style, 35);
+        QVERIFY(std::filesystem::exists(renamed));
+        QVERIFY(!std::filesystem::exists(run.Paths[0]));
+        QCOMPARE(std::string(w->FileList->Get(0)), renamed);
+        QCOMPARE(w->CurrentFile, renamed);
+        QCOMPARE(std::string(w->Document->Text()), std::string("x0\n"));  // the text is left alone
+
+        // Unticking hides the path box and disables "only" without unticking it.
+        w->CheckBox5->click();
+        QVERIFY(!w->Edit7->isVisible());
+        QVERIFY(!w->CheckBox6->isEnabled());
+        QVERIFY(w->CheckBox6->isChecked());
+        w->CheckBox5->click();
+        QVERIFY(w->Edit7->isVisible());
+        QVERIFY(w->CheckBox6->isEnabled());
+    }
+};
+
+QTEST_MAIN(TTransformTest)
+#include "tst_transform.moc"
