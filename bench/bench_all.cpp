@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     env.UseAppDataFolder = true;
     env.StartFolder = program;
     qb::TMainForm form(env);
-    form.show();
+    if (!qEnvironmentVariableIsSet("QB_BENCH_HIDDEN")) form.show();
     QApplication::processEvents();
     form.Edit1->setText("*.htm*");
     form.CheckBox4->setChecked(true);

@@ -120,6 +120,8 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
     // Every question is asked over the editor's text as it is.
     FEditorPrompts = std::make_unique<TEditorPrompts>(*FPrompts, *Document);
     FPrompts = FEditorPrompts.get();
+    // A question shows the window as it is now, also during All.
+    FEditorPrompts->BeforeAsk = [this] { centralWidget()->setUpdatesEnabled(true); };
     TApplication::SetErrorPrompts(FPrompts);
     CreateMenus();
     ConnectHandlers();

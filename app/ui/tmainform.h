@@ -35,6 +35,7 @@ class TDirectoryListBox;
 class TFileListView;
 class TFileListModel;
 class TEditorDocument;
+class TEditorPrompts;
 class IDriveProvider;
 
 // Where the window finds the desktop; tests put scripted services and
@@ -267,7 +268,7 @@ private:
     std::unique_ptr<TDesktopDialogs> FOwnDialogs;
     std::unique_ptr<TDesktopShell> FOwnShell;
     std::unique_ptr<IDriveProvider> FOwnDrives;
-    std::unique_ptr<IPromptService> FEditorPrompts;  // brings the editor up to date first
+    std::unique_ptr<TEditorPrompts> FEditorPrompts;  // brings the window up to date first
     IPromptService* FPrompts = nullptr;
     IDialogService* FDialogs = nullptr;
     IShellService* FShell = nullptr;

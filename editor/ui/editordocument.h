@@ -17,6 +17,7 @@
 #include <QObject>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -124,9 +125,12 @@ class TEditorPrompts : public IPromptService {
 public:
     TEditorPrompts(IPromptService& inner, TEditorDocument& document) : FInner(inner), FDocument(document) {}
     TAnswer Ask(std::string_view text, std::string_view title, int style) override {
+        if (BeforeAsk) BeforeAsk();
         FDocument.SyncEditor();
         return FInner.Ask(text, title, style);
     }
+    // Whatever else the window must show before a question.
+    std::function<void()> BeforeAsk;
 
 private:
     IPromptService& FInner;

@@ -86,6 +86,8 @@ private slots:
         qb::TMainForm::RunCommand(w->TransformAll);
         QVERIFY(w.Prompts.Asked.empty());
         QCOMPARE(w->LastIndex, -1);
+        QVERIFY(!w->AllRunning);
+        QVERIFY(w->centralWidget()->updatesEnabled());  // painting is back to normal
         // The last file stays in the editor until it is saved.
         QVERIFY(w->Modified || w->CurrentFile.find("b.html") != std::string::npos);
         w->CheckBox3->setChecked(false);

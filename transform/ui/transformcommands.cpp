@@ -12,9 +12,42 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 
 namespace qb {
+
+namespace {
+
+// Pending events are handled after every file of All, but the window is
+// repainted only a few times a second: painting it after each of thousands
+// of small files would cost more than the files themselves. A question box
+// turns painting on at once (see the window's prompts).
+class TPaintThrottle {
+public:
+    explicit TPaintThrottle(QWidget* client) : FClient(client) {
+        FClient->setUpdatesEnabled(false);
+        FLastPaint.start();
+    }
+    ~TPaintThrottle() { FClient->setUpdatesEnabled(true); }
+    void ProcessEvents() {
+        if (FClient->updatesEnabled() || FLastPaint.elapsed() >= PaintIntervalMs) {
+            FClient->setUpdatesEnabled(true);
+            QApplication::processEvents();
+            FClient->setUpdatesEnabled(false);
+            FLastPaint.restart();
+        } else {
+            QApplication::processEvents();
+        }
+    }
+    static constexpr int PaintIntervalMs = 100;
+
+private:
+    QWidget* FClient;
+    QElapsedTimer FLastPaint;
+};
+
+}  // namespace
 
 void TMainForm::SetProcessNames(bool value) {
     ProcessNames = value;
@@ -133,11 +166,12 @@ void TMainForm::TransformAllExecute() {
                 if (!Outer) FlushFileSystems();
             }
         } running(AllRunning);
+        TPaintThrottle painting(centralWidget());
         // The list is read afresh each time: a scan started from inside the
         // loop may change it, and the run then ends at its end.
         while (!AbortRequested && LastIndex < FileList->GetCount() - 1) {
             TransformNextFile(false);
-            QApplication::processEvents();
+            painting.ProcessEvents();
         }
     }
     LastIndex = -1;
