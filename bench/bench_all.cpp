@@ -4,12 +4,9 @@
 //   bench_all [ROUNDS]    uses /tmp/qb-bench-batch/tree, which
 //                         bench/bench_batch.sh generates (run it once first).
 
-#include "app/ui/tmainform.h"
+#include "bench/benchwindow.h"
 #include "discovery/ui/directorylistbox.h"
-#include "platform/inifile.h"
-#include "platform/ui/services.h"
 #include "platform/ui/tapplication.h"
-#include "support/inifilechecksum.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -40,15 +37,6 @@ bool Fresh(const std::string& copy) {
                "/.complete' && sync");
 }
 
-bool MakeProgramFolder(const std::string& folder) {
-    std::string text = "[Prog]\nName=Quillbatch\nVersion=1.0\n";
-    const qb::TIniFile ini = qb::TIniFile::FromText(text);
-    text += "Check=" + qb::IniChecksum(&ini, "Check", qb::DataIniSalt) + "\n";
-    std::filesystem::create_directories(folder + "/config");
-    std::ofstream(folder + "/data.ini", std::ios::binary) << text;
-    return std::filesystem::exists(folder + "/data.ini");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,21 +49,10 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir programDir;
     const std::string program = programDir.path().toStdString();
-    if (!MakeProgramFolder(program)) return 1;
-    qb::TScriptedPrompts prompts;
-    qb::TScriptedDialogs dialogs;
-    qb::TRecordingShell shell;
-    qb::TMainFormEnvironment env;
-    env.Prompts = &prompts;
-    env.Dialogs = &dialogs;
-    env.Shell = &shell;
-    env.ExecutablePath = program + "/quillbatch";
-    env.AppDataFolder = program + "/config";
-    env.UseAppDataFolder = true;
-    env.StartFolder = program;
-    qb::TMainForm form(env);
-    if (!qEnvironmentVariableIsSet("QB_BENCH_HIDDEN")) form.show();
-    QApplication::processEvents();
+    if (!qbbench::MakeProgramFolder(program)) return 1;
+    qbbench::TBenchWindow window(program, program, !qEnvironmentVariableIsSet("QB_BENCH_HIDDEN"));
+    qb::TMainForm& form = *window;
+    const auto& prompts = window.Prompts;
     form.Edit1->setText("*.htm*");
     form.CheckBox4->setChecked(true);
     form.CheckBox1->setChecked(true);

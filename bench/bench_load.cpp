@@ -7,6 +7,7 @@
 // Run: ./build/bin/bench/bench_load [folder for the temporary files, default /tmp]
 
 #include "app/ui/tmainform.h"
+#include "bench/benchwindow.h"
 #include "discovery/ui/filelistview.h"
 #include "editor/ui/editordocument.h"
 #include "platform/inifile.h"
@@ -149,34 +150,15 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     const std::string base = (argc > 1 ? std::string(argv[1]) : std::string("/tmp")) + "/qb-bench-load";
     std::filesystem::remove_all(base);
-    std::filesystem::create_directories(base + "/prog");
-    std::filesystem::create_directories(base + "/config");
     std::filesystem::create_directories(base + "/data");
-
-    // A program folder with a valid data.ini, as the installed program has.
-    std::string ini = "[Prog]\nName=Quillbatch\nVersion=1.0\n";
-    TIniFile iniFile = TIniFile::FromText(ini);
-    ini += "Check=" + IniChecksum(&iniFile, "Check", DataIniSalt) + "\n";
-    WriteBytes(base + "/prog/data.ini", ini);
+    if (!qbbench::MakeProgramFolder(base + "/prog")) return 1;
 
     const std::string path = base + "/data/large.txt";
     const std::string text = MakeText();
     WriteBytes(path, text);
 
-    TScriptedPrompts prompts;
-    TScriptedDialogs dialogs;
-    TRecordingShell shell;
-    TMainFormEnvironment env;
-    env.Prompts = &prompts;
-    env.Dialogs = &dialogs;
-    env.Shell = &shell;
-    env.ExecutablePath = base + "/prog/quillbatch";
-    env.AppDataFolder = base + "/config";
-    env.UseAppDataFolder = true;
-    env.StartFolder = base + "/data";
-    TMainForm form(env);
-    form.show();
-    QApplication::processEvents();
+    qbbench::TBenchWindow window(base + "/prog", base + "/data");
+    TMainForm& form = *window;
     form.FileList->Add(path);
     auto* rows = new QStringListModel(QStringList{"1. " + QString::fromStdString(path)}, &form);
     form.ListBox1->setModel(rows);
@@ -257,7 +239,7 @@ int main(int argc, char** argv) {
                 saveMs / cpSyncMs);
 
     form.Modified = false;
-    prompts.Fallback = AnswerNo;
+    window.Prompts.Fallback = AnswerNo;
     std::filesystem::remove_all(base);
     return 0;
 }

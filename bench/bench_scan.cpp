@@ -4,7 +4,7 @@
 //   bench_scan [TREE]    TREE defaults to /tmp/qb-bench-tree, the tree that
 //                        bench_walk generates (run bench_walk once first).
 
-#include "app/ui/tmainform.h"
+#include "bench/benchwindow.h"
 #include "discovery/ui/directorylistbox.h"
 #include "discovery/ui/filelistview.h"
 #include "platform/inifile.h"
@@ -72,17 +72,6 @@ std::string LoadAverage() {
     return one + " " + five + " " + fifteen;
 }
 
-// A program folder as an installation has it: a data.ini with a valid checksum.
-bool MakeProgramFolder(const std::string& folder) {
-    std::string text = "[Prog]\nName=Quillbatch\nVersion=1.0\nHomepage=https://example.org/\n"
-                       "SupportEmail=support@example.org\nGeneralEmail=hello@example.org\n";
-    const qb::TIniFile ini = qb::TIniFile::FromText(text);
-    text += "Check=" + qb::IniChecksum(&ini, "Check", qb::DataIniSalt) + "\n";
-    std::filesystem::create_directories(folder + "/config");
-    std::ofstream(folder + "/data.ini", std::ios::binary) << text;
-    return std::filesystem::exists(folder + "/data.ini");
-}
-
 struct TScanFigures {
     double Ms = 0;
     double LongestGapMs = 0;
@@ -143,21 +132,10 @@ int main(int argc, char** argv) {
 
     QTemporaryDir programDir;
     const std::string program = programDir.path().toStdString();
-    if (!MakeProgramFolder(program)) return 1;
-    qb::TScriptedPrompts prompts;
-    qb::TScriptedDialogs dialogs;
-    qb::TRecordingShell shell;
-    qb::TMainFormEnvironment env;
-    env.Prompts = &prompts;
-    env.Dialogs = &dialogs;
-    env.Shell = &shell;
-    env.ExecutablePath = program + "/quillbatch";
-    env.AppDataFolder = program + "/config";
-    env.UseAppDataFolder = true;
-    env.StartFolder = program;
-    qb::TMainForm form(env);
-    form.show();
-    QApplication::processEvents();
+    if (!qbbench::MakeProgramFolder(program)) return 1;
+    qbbench::TBenchWindow window(program, program);
+    qb::TMainForm& form = *window;
+    const auto& prompts = window.Prompts;
     form.AutoScanSuppressed = true;
     form.DirectoryListBox1->SetDirectory(tree);
     form.AutoScanSuppressed = false;
