@@ -238,6 +238,13 @@ public:
     void SelectAllExecute();
     void OpenExecute();
     void ShowCurrentFileLabel();
+    // Shows a path in the path box. File names are bytes, and one that is not
+    // valid UTF-8 shows with replacement characters; as long as the box holds
+    // what was shown, the path it stands for is the original bytes.
+    void ShowPathBox(const std::string& path);
+    std::string PathBoxPath() const;
+    std::string PathBoxBytes;
+    QString PathBoxText;
     int ListBox1ItemIndex() const;
 
     // ---- help, feedback and About --------------------------------------------------

@@ -57,7 +57,7 @@ bool TMainForm::LoadDocument(int index) {
     CurrentFile = std::string(FileList->Get(index));
     TTextLoad text(*Document);  // empties the editor
     ShowCurrentFileLabel();
-    Edit7->setText(QString::fromStdString(CurrentFile));
+    ShowPathBox(CurrentFile);
     ListBox1->SetItemIndex(index);
 
     TDocumentReader reader;
@@ -103,8 +103,19 @@ bool TMainForm::LoadDocument(int index) {
 
 void TMainForm::LoadExecute() { LoadDocument(ListBox1ItemIndex()); }
 
+void TMainForm::ShowPathBox(const std::string& path) {
+    PathBoxBytes = path;
+    PathBoxText = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    Edit7->setText(PathBoxText);
+}
+
+std::string TMainForm::PathBoxPath() const {
+    const QString text = Edit7->text();
+    return text == PathBoxText ? PathBoxBytes : text.toStdString();
+}
+
 void TMainForm::Edit7Change() {
-    CurrentFile = Edit7->text().toStdString();
+    CurrentFile = PathBoxPath();
     Modified = true;
     ShowCurrentFileLabel();
 }

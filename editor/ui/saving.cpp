@@ -60,7 +60,7 @@ void TMainForm::SaveExecute() {
     }
     if (error.empty()) {
         ShowCurrentFileLabel();
-        Edit7->setText(QString::fromStdString(CurrentFile));
+        ShowPathBox(CurrentFile);
         Modified = false;
         return;
     }

@@ -229,6 +229,35 @@ private slots:
         QCOMPARE(w->CurrentFile, folder.DataDir + "only.htm");
     }
 
+    void FileNamesThatAreNotUtf8KeepTheirBytes() {
+        // A Latin-1 name: the path box shows a replacement character, but the
+        // file that is saved (and renamed) is the one on disk.
+        TRun run(0);
+        auto& w = run.w();
+        const std::string latin1 = run.Folder.DataDir + "caf\xe9.htm";
+        WriteFile(latin1, "x\n");
+        w->FileList->Add(latin1);
+        w->ListBox1Model->SetRowCount(1);
+        qb::TMainForm::RunCommand(w->TransformNext);
+        QCOMPARE(w->CurrentFile, latin1);
+        run.SaveEditor();
+        QCOMPARE(ReadFile(latin1), std::string("y\n"));
+        QCOMPARE(std::distance(std::filesystem::directory_iterator(run.Folder.DataDir),
+                               std::filesystem::directory_iterator()), 1L);
+
+        // The name passes work on the bytes too.
+        w->SetProcessNames(true);
+        w->Edit2->setText("caf");
+        w->Edit3->setText("tea");
+        w.Prompts.Asked.clear();
+        w.Prompts.Queue({AnswerYes});
+        qb::TMainForm::RunCommand(w->TransformNext);  // the wrap question
+        const std::string renamed = run.Folder.DataDir + "tea\xe9.htm";
+        QCOMPARE(w->CurrentFile, renamed);
+        QVERIFY(std::filesystem::exists(renamed));
+        QVERIFY(!std::filesystem::exists(latin1));
+    }
+
     void ProcessFileNamesOnlyRenamesAndLeavesTheText() {
         TRun run(2, /*confirm=*/true);
         auto& w = run.w();

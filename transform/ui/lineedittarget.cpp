@@ -7,15 +7,16 @@
 namespace qb {
 
 std::string_view TLineEditTarget::Text() {
-    FBytes = ToBytes(FEdit->text());
+    FBytes = FBytesOf();
     return FBytes;
 }
 
 void TLineEditTarget::Select(std::size_t start, std::size_t length) {
     std::string_view text = Text();
-    FSelStart = start;
-    int from = WidgetPosition(text, start);
-    int to = WidgetPosition(text, start + length);
+    FSelStart = std::min(start, text.size());
+    FSelLength = std::min(length, text.size() - FSelStart);
+    const int from = WidgetPosition(text, FSelStart);
+    const int to = WidgetPosition(text, FSelStart + FSelLength);
     if (to > from) FEdit->setSelection(from, to - from);
     else FEdit->setCursorPosition(from);
 }
@@ -23,14 +24,15 @@ void TLineEditTarget::Select(std::size_t start, std::size_t length) {
 void TLineEditTarget::SetSelectionLength(std::size_t length) { Select(FSelStart, length); }
 
 void TLineEditTarget::ReplaceSelection(std::string_view text) {
-    FEdit->insert(FromBytes(text));  // replaces the selection; textChanged follows
-    FSelStart = ToBytes(FEdit->text().left(FEdit->cursorPosition())).size();
+    std::string path(Text());
+    path.replace(FSelStart, FSelLength, text);
+    FShow(path);  // the box's change handler follows
+    Select(FSelStart + text.size(), 0);
 }
 
 void TLineEditTarget::SetText(std::string_view text) {
-    QString t = FromBytes(text);
-    if (FEdit->text() != t) FEdit->setText(t);
-    FSelStart = 0;
+    if (Text() != text) FShow(std::string(text));
+    Select(0, 0);
 }
 
 }  // namespace qb

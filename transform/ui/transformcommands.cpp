@@ -77,7 +77,8 @@ bool TMainForm::TransformDocument() {
     options.NamesOnly = CheckBox6->isChecked();
     options.ReadOnly = ReadOnlyMode;
 
-    TLineEditTarget path(Edit7);
+    TLineEditTarget path(Edit7, [this] { return PathBoxPath(); },
+                         [this](const std::string& newPath) { ShowPathBox(newPath); });
     TTransformContext context{*Document, path, Prompts(),
                               [this] { Modified = true; },
                               [this] { AbortRequested = true; },
