@@ -14,6 +14,7 @@
 namespace qb {
 
 namespace {
+// Paths are kept as bytes: folder names need not be valid UTF-8.
 constexpr int PathRole = Qt::UserRole + 1;
 }
 
@@ -56,7 +57,7 @@ void TDirectoryListBox::Refresh() {
     for (const std::string& p : chain) {
         std::string name = p == "/" ? "/" : p.substr(p.rfind('/') + 1);
         auto* item = new QListWidgetItem(openIcon, QString(depth * 2, ' ') + QString::fromUtf8(name.c_str()), this);
-        item->setData(PathRole, QString::fromUtf8(p.c_str()));
+        item->setData(PathRole, QByteArray(p.data(), static_cast<qsizetype>(p.size())));
         ++depth;
     }
     setCurrentRow(count() - 1);
@@ -76,13 +77,13 @@ void TDirectoryListBox::Refresh() {
     for (const std::string& name : subfolders) {
         std::string full = (FDirectory == "/" ? "/" : FDirectory + "/") + name;
         auto* item = new QListWidgetItem(closedIcon, QString(depth * 2, ' ') + QString::fromUtf8(name.c_str()), this);
-        item->setData(PathRole, QString::fromUtf8(full.c_str()));
+        item->setData(PathRole, QByteArray(full.data(), static_cast<qsizetype>(full.size())));
     }
 }
 
 void TDirectoryListBox::OpenItem(QListWidgetItem* item) {
     if (!item) return;
-    std::string path = item->data(PathRole).toString().toStdString();
+    std::string path = item->data(PathRole).toByteArray().toStdString();
     try {
         SetDirectory(path);
     } catch (const std::exception&) {

@@ -176,6 +176,22 @@ private slots:
         for (const std::string& path : listed) QVERIFY(w->ListBox1->TextWidth(path) + 32 <= w->ListBox1->ScrollWidth() + 2);
     }
 
+    void FolderNamesThatAreNotUtf8CanBeOpenedAndScanned() {
+        TProgramFolder folder;
+        const std::string latin1 = folder.DataDir + "caf\xe9";
+        WriteFile(latin1 + "/a.htm", "x");
+        TWindow w(folder);
+        w->AutoScanSuppressed = false;
+        QListWidgetItem* item = nullptr;
+        for (int i = 0; i < w->DirectoryListBox1->count(); ++i)
+            if (w->DirectoryListBox1->item(i)->text().trimmed().startsWith("caf")) item = w->DirectoryListBox1->item(i);
+        QVERIFY(item);
+        emit w->DirectoryListBox1->itemActivated(item);
+        QCOMPARE(w->DirectoryListBox1->Directory(), latin1);
+        QCOMPARE(w->FileList->GetCount(), 1);
+        QCOMPARE(std::string(w->FileList->Get(0)), latin1 + "/a.htm");
+    }
+
     void MasksSelectNamesOnly_data() {
         QTest::addColumn<QString>("mask");
         QTest::addColumn<QStringList>("names");
