@@ -107,11 +107,16 @@ std::optional<QFont> TDesktopDialogs::ChooseFont(QWidget* parent, const QFont& i
     return dialog.selectedFont();
 }
 
+QUrl ShellUrl(const std::string& target) {
+    // A local path is taken byte for byte (file names need not be UTF-8).
+    if (!target.empty() && target[0] == '/')
+        return QUrl::fromEncoded("file://" + QByteArray::fromStdString(target).toPercentEncoding("/"));
+    return QUrl(QString::fromUtf8(target.c_str()), QUrl::TolerantMode);
+}
+
 void TDesktopShell::Open(const std::string& target) {
     if (target.empty()) return;
-    QString t = QString::fromUtf8(target.c_str());
-    QUrl url = t.startsWith('/') ? QUrl::fromLocalFile(t) : QUrl(t, QUrl::TolerantMode);
-    QDesktopServices::openUrl(url);
+    QDesktopServices::openUrl(ShellUrl(target));
 }
 
 TAnswer TScriptedPrompts::Ask(std::string_view text, std::string_view title, int style) {

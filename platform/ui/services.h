@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <deque>
 #include <functional>
@@ -56,6 +57,9 @@ public:
     std::optional<QFont> ChooseFont(QWidget* parent, const QFont& initial,
                                     const std::function<void(const QFont&)>& apply) override;
 };
+
+// The address the desktop is given for a path, web address or mailto: URL.
+QUrl ShellUrl(const std::string& target);
 
 class TDesktopShell : public IShellService {
 public:

@@ -70,6 +70,15 @@ std::string OsBlock() {
 class TSupportTest : public QObject {
     Q_OBJECT
 private slots:
+    void ShellAddresses() {
+        // Paths go byte for byte (also when not UTF-8); addresses as they are composed.
+        QCOMPARE(qb::ShellUrl("/tmp/a b.htm").toLocalFile(), QString("/tmp/a b.htm"));
+        QCOMPARE(qb::ShellUrl("/tmp/caf\xe9.htm").toEncoded(), QByteArray("file:///tmp/caf%E9.htm"));
+        QCOMPARE(qb::ShellUrl("https://example.org/qb").toString(), QString("https://example.org/qb"));
+        QCOMPARE(qb::ShellUrl("mailto:Q Support <s@example.org>?subject=Bug report&body=A%0d%0a").scheme(),
+                 QString("mailto"));
+    }
+
     void AboutBoxShowsTheProgramInfo_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("version");
