@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/fakedrives.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,33 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TFakeDrive {
-    std::string Root;
-    std::optional<std::string> Label;
-    TDriveKind Kind;
-};
-
-class TFakeDriveProvider : public IDriveProvider {
-public:
-    explicit TFakeDriveProvider(std::vector<TFakeDrive> drives) : FDrives(std::move(drives)) {}
-    std::vector<std::string> ListRoots() override {
-        std::vector<std::string> roots;
-        for (const auto& d : FDrives)
-            roots.push_back(d.Root);
-        return roots;
-    }
-    std::optional<std::string> VolumeLabel(const std::string& root) override { return Find(root).Label; }
-    TDriveKind Kind(const std::string& root) override { return Find(root).Kind; }
-
-private:
-    const TFakeDrive& Find(const std::string& root) const {
-        for (const auto& d : FDrives)
-            if (d.Root == root)
-                return d;
-        throw std::logic_error("unknown root " + root);
-    }
-    std::vector<TFakeDrive> FDrives;
-};
+using qbtest::TFakeDrive;
+using TFakeDriveProvider = qbtest::TFakeDrives;
 
 }  // namespace
 

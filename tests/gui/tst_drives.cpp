@@ -7,6 +7,8 @@
 #include "discovery/ui/directorylistbox.h"
 #include "discovery/ui/drivebox.h"
 
+#include "tests/common/fakedrives.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
@@ -18,51 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TFakeDrive {
-    std::string Root;
-    std::optional<std::string> Label;
-    qb::TDriveKind Kind = qb::TDriveKind::Fixed;
-};
-
-class TFakeDrives : public qb::IDriveProvider {
-public:
-    explicit TFakeDrives(std::vector<TFakeDrive> drives) : Drives(std::move(drives)) {}
-    std::vector<std::string> ListRoots() override {
-        ++ListCalls;
-        std::vector<std::string> roots;
-        for (const TFakeDrive& d : Drives) roots.push_back(d.Root);
-        return roots;
-    }
-    std::optional<std::string> VolumeLabel(const std::string& root) override { return Find(root).Label; }
-    qb::TDriveKind Kind(const std::string& root) override { return Find(root).Kind; }
-
-    std::vector<TFakeDrive> Drives;
-    int ListCalls = 0;
-
-private:
-    const TFakeDrive& Find(const std::string& root) const {
-        for (const TFakeDrive& d : Drives)
-            if (d.Root == root) return d;
-        throw std::runtime_error("no such drive");
-    }
-};
-
-// The fixture's window, built again over the given drives.
-void UseDrives(TWindow& w, TProgramFolder& folder, qb::IDriveProvider& drives) {
-    qb::TMainFormEnvironment env;
-    env.Prompts = &w.Prompts;
-    env.Dialogs = &w.Dialogs;
-    env.Shell = &w.Shell;
-    env.ExecutablePath = folder.ExePath();
-    env.AppDataFolder = folder.ConfigDir;
-    env.UseAppDataFolder = true;
-    env.StartFolder = folder.DataDir;
-    env.Drives = &drives;
-    w.Form.reset();
-    w.Form = std::make_unique<qb::TMainForm>(env);
-    w.Form->show();
-    QApplication::processEvents();
-}
+using qbtest::TFakeDrive;
+using qbtest::TFakeDrives;
 
 // The user picks entry index in the drive box.
 void Pick(TWindow& w, int index) {
@@ -87,8 +46,7 @@ private slots:
                             {r + "ram", std::nullopt, qb::TDriveKind::RamDisk},
                             {r + "odd", "x", qb::TDriveKind::Unknown},
                             {r + "noroot", std::nullopt, qb::TDriveKind::NoRootDir}});
-        TWindow w(folder, false);
-        UseDrives(w, folder, drives);
+        TWindow w(folder, true, {}, &drives);
 
         const std::string nine(9, ' ');
         const QStringList expected = {
@@ -113,8 +71,7 @@ private slots:
     void NoDrivesLeaveTheBoxEmpty() {
         TProgramFolder folder;
         TFakeDrives drives({});
-        TWindow w(folder, false);
-        UseDrives(w, folder, drives);
+        TWindow w(folder, true, {}, &drives);
         QCOMPARE(w->ComboBox1->count(), 0);
         QVERIFY(!w->DriveRoots);
         Pick(w, -1);  // nothing to pick: nothing happens
@@ -125,8 +82,7 @@ private slots:
     void OpeningTheBoxDoesNotRebuildIt() {
         TProgramFolder folder;
         TFakeDrives drives({TFakeDrive{"/", "SYSTEM"}});
-        TWindow w(folder, false);
-        UseDrives(w, folder, drives);
+        TWindow w(folder, true, {}, &drives);
         drives.Drives.push_back({folder.Root, "NEW"});  // attached after start-up
         w->ComboBox1->showPopup();
         w->ComboBox1DropDown();
@@ -144,8 +100,7 @@ private slots:
         fs::create_directories(volB + "/later");
         TFakeDrives drives({{"/", std::nullopt}, {volA, std::nullopt}, {volB, std::nullopt},
                             {folder.Root + "gone", std::nullopt, qb::TDriveKind::CdRom}});
-        TWindow w(folder, false);
-        UseDrives(w, folder, drives);
+        TWindow w(folder, true, {}, &drives);
         const std::string start = NoSlash(folder.DataDir);
         auto folderShown = [&] { return w->DirectoryListBox1->Directory(); };
         auto markList = [&] {  // a list no scan would produce

@@ -48,7 +48,7 @@ TProgramFolder::TProgramFolder() {
     WriteFile(ProgramDir + "suggestion.txt", "Idea:\n");
 }
 
-TWindow::TWindow(TProgramFolder& folder, bool show, const std::string& startFolder) {
+TWindow::TWindow(TProgramFolder& folder, bool show, const std::string& startFolder, qb::IDriveProvider* drives) {
     qb::TMainFormEnvironment env;
     env.Prompts = &Prompts;
     env.Dialogs = &Dialogs;
@@ -57,6 +57,7 @@ TWindow::TWindow(TProgramFolder& folder, bool show, const std::string& startFold
     env.AppDataFolder = folder.ConfigDir;
     env.UseAppDataFolder = true;
     env.StartFolder = startFolder.empty() ? folder.DataDir : startFolder;
+    env.Drives = drives;
     Form = std::make_unique<qb::TMainForm>(env);
     if (show) {
         Form->show();

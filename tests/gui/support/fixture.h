@@ -30,7 +30,9 @@ struct TProgramFolder {
 };
 
 struct TWindow {
-    explicit TWindow(TProgramFolder& folder, bool show = true, const std::string& startFolder = {});
+    // drives: null for the machine's mounted volumes.
+    explicit TWindow(TProgramFolder& folder, bool show = true, const std::string& startFolder = {},
+                     qb::IDriveProvider* drives = nullptr);
     ~TWindow();
     qb::TScriptedPrompts Prompts;
     qb::TScriptedDialogs Dialogs;
