@@ -4,7 +4,6 @@
 // a user.
 
 #include "app/ui/tmainform.h"
-#include "platform/inifile.h"
 #include "platform/ui/services.h"
 #include "support/inifilechecksum.h"
 
@@ -20,11 +19,8 @@ namespace qbbench {
 // A program folder as an installation has it (data.ini with its checksum),
 // and a config folder beside it.
 inline bool MakeProgramFolder(const std::string& folder) {
-    std::string text = "[Prog]\nName=Quillbatch\nVersion=1.0\n";
-    const qb::TIniFile ini = qb::TIniFile::FromText(text);
-    text += "Check=" + qb::IniChecksum(&ini, "Check", qb::DataIniSalt) + "\n";
     std::filesystem::create_directories(folder + "/config");
-    std::ofstream(folder + "/data.ini", std::ios::binary) << text;
+    std::ofstream(folder + "/data.ini", std::ios::binary) << qb::SignDataIni("[Prog]\nName=Quillbatch\nVersion=1.0\n");
     return std::filesystem::exists(folder + "/data.ini");
 }
 

@@ -16,6 +16,11 @@ std::string IniChecksum(const TIniFile* iniFile, std::string_view excludedKey, s
     return Md5Hex(acc + std::string(salt));
 }
 
+std::string SignDataIni(const std::string& iniText) {
+    const TIniFile ini = TIniFile::FromText(iniText);
+    return iniText + "Check=" + IniChecksum(&ini, "Check", DataIniSalt) + "\n";
+}
+
 bool DataIniIsValid(const TIniFile& ini) {
     std::string stored = ini.ReadString("Prog", "Check", "");
     return !stored.empty() && IniChecksum(&ini, "Check", DataIniSalt) == stored;

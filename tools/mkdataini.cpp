@@ -2,6 +2,7 @@
 // usage: mkdataini OUT NAME VERSION HOMEPAGE SUPPORT_EMAIL GENERAL_EMAIL
 
 #include "platform/inifile.h"
+#include "platform/safefile.h"
 #include "support/inifilechecksum.h"
 
 #include <cstdio>
@@ -17,10 +18,7 @@ int main(int argc, char** argv) {
     ini.WriteString("Prog", "Homepage", argv[4]);
     ini.WriteString("Prog", "SupportEmail", argv[5]);
     ini.WriteString("Prog", "GeneralEmail", argv[6]);
-    // Checksum over the file as the program will read it back.
-    qb::TIniFile readBack = qb::TIniFile::FromText(ini.ToText());
-    ini.WriteString("Prog", "Check", qb::IniChecksum(&readBack, "Check", qb::DataIniSalt));
-    std::string err = ini.Save(argv[1]);
+    std::string err = qb::WriteFileAtomically(argv[1], qb::SignDataIni(ini.ToText()));
     if (!err.empty()) {
         std::fprintf(stderr, "mkdataini: cannot write %s: %s\n", argv[1], err.c_str());
         return 1;

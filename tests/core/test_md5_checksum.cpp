@@ -74,4 +74,6 @@ TEST(DataIni, ValidOnlyWithTheExactLowercaseCheck) {
     EXPECT_FALSE(DataIniIsValid(ini));
     TIniFile altered = TIniFile::FromText("[Prog]\nName=Quillbatch\nVersion=1.1\nCheck=" + check + "\n");
     EXPECT_FALSE(DataIniIsValid(altered));
+    // A signed file is valid as the program reads it back.
+    EXPECT_TRUE(DataIniIsValid(TIniFile::FromText(SignDataIni("[Prog]\nName = Quill \nVersion=2\n"))));
 }

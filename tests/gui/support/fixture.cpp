@@ -30,9 +30,7 @@ void WriteDataIni(const std::string& path, const std::string& name, const std::s
     std::string text = "[Prog]\n" + extraProgLines + "Name=" + name + "\nVersion=" + version +
                        "\nHomepage=https://example.org/qb\nSupportEmail=support@example.org\n"
                        "GeneralEmail=hello@example.org\n";
-    qb::TIniFile ini = qb::TIniFile::FromText(text);
-    text += "Check=" + qb::IniChecksum(&ini, "Check", qb::DataIniSalt) + "\n";
-    WriteFile(path, text);
+    WriteFile(path, qb::SignDataIni(text));
 }
 
 TProgramFolder::TProgramFolder() {
