@@ -1,29 +1,41 @@
 #include "discovery/scanmask.h"
 
+#include "platform/utf8.h"
+
 namespace qb {
 
 namespace {
 
-bool IsAsciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool IsAsciiLetter(uint32_t c) { return c < 128 && (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
-void AddChar(std::array<uint64_t, 4>& set, unsigned char c) {
-    set[c >> 6] |= uint64_t{1} << (c & 63);
-}
+void AddChar(std::array<uint64_t, 4>& set, uint32_t c) { set[c >> 6] |= uint64_t{1} << (c & 63); }
 
 // Letters match without case, so every letter brings its other case along.
 void AddCaseTwins(std::array<uint64_t, 4>& set) {
-    for (unsigned c = 'A'; c <= 'Z'; ++c) {
-        const unsigned char upper = static_cast<unsigned char>(c);
-        const unsigned char lower = static_cast<unsigned char>(c | 0x20);
-        const bool either = ((set[upper >> 6] >> (upper & 63)) & 1) || ((set[lower >> 6] >> (lower & 63)) & 1);
+    for (uint32_t c = 'A'; c <= 'Z'; ++c) {
+        const uint32_t lower = c | 0x20;
+        const bool either = ((set[c >> 6] >> (c & 63)) & 1) || ((set[lower >> 6] >> (lower & 63)) & 1);
         if (either) {
-            AddChar(set, upper);
+            AddChar(set, c);
             AddChar(set, lower);
         }
     }
 }
 
+// One character of a name or mask: ASCII without decoding.
+inline TUtf8Char CharAt(std::string_view text, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) return {c, 1};
+    return DecodeUtf8(text.substr(i));
+}
+
 }  // namespace
+
+void TScanMask::AddRange(TElement& element, uint32_t low, uint32_t high) {
+    // A reversed range holds no characters.
+    for (uint32_t c = low; c <= high && c < 256; ++c) AddChar(element.Accept, c);
+    if (high >= 256 && low <= high) element.Ranges.push_back({low < 256 ? 256 : low, high});
+}
 
 TScanMask TScanMask::Compile(std::string_view mask) {
     TScanMask result;
@@ -41,11 +53,11 @@ TScanMask TScanMask::Compile(std::string_view mask) {
             while (i < mask.size() && (mask[i] == '*' || mask[i] == '?'))
                 ++i;
             element.Star = true;
-            result.FElements.push_back(element);
+            result.FElements.push_back(std::move(element));
             continue;
         }
         if (c == '?') {
-            element.Accept.fill(~uint64_t{0});
+            element.Negate = true;  // not in the empty set: any character
             ++i;
         } else if (c == '[') {
             size_t first = i + 1;
@@ -55,31 +67,30 @@ TScanMask TScanMask::Compile(std::string_view mask) {
             const size_t close = mask.find(']', first);
             if (close == std::string_view::npos || close == first || mask[first] == '-')
                 return TScanMask();
+            const std::string_view set = mask.substr(0, close);
             for (size_t k = first; k < close;) {
-                const unsigned char lo = static_cast<unsigned char>(mask[k]);
-                if (k + 2 < close && mask[k + 1] == '-') {
-                    // A reversed range holds no characters.
-                    const unsigned char hi = static_cast<unsigned char>(mask[k + 2]);
-                    for (unsigned ch = lo; ch <= hi; ++ch)
-                        AddChar(element.Accept, static_cast<unsigned char>(ch));
-                    k += 3;
+                const TUtf8Char low = CharAt(set, k);
+                const size_t dash = k + static_cast<size_t>(low.Length);
+                if (dash + 1 < close && mask[dash] == '-') {
+                    const TUtf8Char high = CharAt(set, dash + 1);
+                    AddRange(element, low.Value, high.Value);
+                    k = dash + 1 + static_cast<size_t>(high.Length);
                 } else {
-                    AddChar(element.Accept, lo);
-                    ++k;
+                    AddRange(element, low.Value, low.Value);
+                    k = dash;
                 }
             }
             AddCaseTwins(element.Accept);
-            if (negate)
-                for (auto& word : element.Accept)
-                    word = ~word;
+            element.Negate = negate;
             i = close + 1;
         } else {
-            AddChar(element.Accept, c);
-            if (IsAsciiLetter(c))
-                AddChar(element.Accept, static_cast<unsigned char>(c ^ 0x20));
-            ++i;
+            const TUtf8Char one = CharAt(mask, i);
+            AddRange(element, one.Value, one.Value);
+            if (IsAsciiLetter(one.Value))
+                AddChar(element.Accept, one.Value ^ 0x20);
+            i += static_cast<size_t>(one.Length);
         }
-        result.FElements.push_back(element);
+        result.FElements.push_back(std::move(element));
     }
     result.FValid = true;
     return result;
@@ -102,12 +113,16 @@ bool TScanMask::Matches(std::string_view name) const {
             afterStar = true;
             starElement = ++e;
             starName = n;
-        } else if (e < count && FElements[e].Accepts(static_cast<unsigned char>(name[n]))) {
+            continue;
+        }
+        const TUtf8Char c = CharAt(name, n);
+        if (e < count && FElements[e].Accepts(c.Value)) {
             ++e;
-            ++n;
+            n += static_cast<size_t>(c.Length);
         } else if (afterStar) {
             e = starElement;
-            n = ++starName;
+            starName += static_cast<size_t>(CharAt(name, starName).Length);
+            n = starName;
         } else {
             return false;
         }

@@ -1,7 +1,9 @@
 #pragma once
 // File-name masks of the scan: "*" any run, "?" one character, "[a-c!]" sets,
-// letters compared without case. The whole mask is one pattern: ";" and ","
-// are ordinary characters.
+// letters a-z compared without case. The whole mask is one pattern: ";" and
+// "," are ordinary characters. Characters are UTF-8 characters (a byte that
+// is not part of one is a character of its own); only ASCII letters have a
+// case here, every other character compares exactly.
 
 #include <array>
 #include <cstdint>
@@ -28,13 +30,31 @@ public:
     static constexpr int MaxStarRuns = 30;
 
 private:
-    // One element: a run of "*", or one character out of a set of 256 bits
-    // ("?" is the full set, a plain letter holds both cases).
+    // One element: a run of "*", or one character out of a set. The set is
+    // a bitmap for the characters below U+0100 ("?" is every character, a
+    // plain letter holds both cases) and ranges for the others.
+    struct TRange {
+        uint32_t Low, High;
+    };
     struct TElement {
         bool Star = false;
+        bool Negate = false;
         std::array<uint64_t, 4> Accept{};
-        bool Accepts(unsigned char c) const { return (Accept[c >> 6] >> (c & 63)) & 1; }
+        std::vector<TRange> Ranges;
+        bool Accepts(uint32_t c) const {
+            bool in;
+            if (c < 256) {
+                in = (Accept[c >> 6] >> (c & 63)) & 1;
+            } else {
+                in = false;
+                for (const TRange& r : Ranges)
+                    if (c >= r.Low && c <= r.High) in = true;
+            }
+            return in != Negate;
+        }
     };
+
+    static void AddRange(TElement& element, uint32_t low, uint32_t high);
 
     std::vector<TElement> FElements;
     bool FValid = false;

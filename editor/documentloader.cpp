@@ -1,5 +1,7 @@
 #include "editor/documentloader.h"
 
+#include "platform/utf8.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -14,10 +16,19 @@ namespace qb {
 
 namespace {
 
-// Bytes taken as signed values: 32 and above stay (so 127 stays, 128-255 do
-// not), and of the control characters only TAB, LF, VT and CR.
+// Of the ASCII bytes, 32 and above stay, and of the control characters only
+// TAB, LF, VT and CR. The table covers ASCII only: other bytes stay when
+// they form well-formed UTF-8.
 constexpr bool KeptByte(unsigned c) {
     return (c >= 32 && c < 128) || c == 9 || c == 10 || c == 11 || c == 13;
+}
+
+// A well-formed sequence that is still no text: the C1 controls (U+0080 to
+// U+009F, among them NEL, U+0085) and the line and paragraph separators
+// (U+2028, U+2029), which the editor widget would show as line breaks.
+bool NotText(const unsigned char* p, int length) {
+    if (length == 2) return p[0] == 0xC2 && p[1] < 0xA0;
+    return length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
 }
 
 struct TByteTables {
@@ -70,38 +81,80 @@ bool PlainRun(const unsigned char* p) {
 void TLoadFilter::Append(std::string_view bytes, std::string& text) {
     if (bytes.empty()) return;
     if (StyleOpen) DetectStyle(bytes);
+    if (PendingLength == 0) {
+        Convert(bytes, text, false);
+        return;
+    }
+    // The previous piece ended inside a character: finish it first.
+    std::string joined(Pending, PendingLength);
+    joined.append(bytes);
+    PendingLength = 0;
+    Convert(joined, text, false);
+}
+
+void TLoadFilter::Finish(std::string& text) {
+    if (PendingLength == 0) return;
+    const std::string rest(Pending, PendingLength);
+    PendingLength = 0;
+    Convert(rest, text, true);  // cut short by the end of the file
+}
+
+// The filter proper. Plain runs of ASCII are copied 16 bytes at a time; the
+// rest goes byte by byte, a well-formed UTF-8 sequence at once. Unless final,
+// a sequence cut short by the end of bytes is kept for the next piece.
+void TLoadFilter::Convert(std::string_view bytes, std::string& text, bool final) {
     const unsigned char* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t left = bytes.size();
+    const std::size_t n = bytes.size();
     unsigned char previous = Previous;
     unsigned char bad = 0;
-    char out[LoadBlockSize];
-    while (left > 0) {
-        std::size_t n = left < sizeof out ? left : sizeof out;
-        std::size_t i = 0, j = 0;
-        while (i < n) {
-            // Most text is long runs of plain bytes, copied 16 at a time. An
-            // LF right after a CR is left to the byte loop, which drops it.
-            if (n - i >= 16 && !(previous == '\r' && in[i] == '\n') && PlainRun(in + i)) {
-                std::memcpy(out + j, in + i, 16);
-                i += 16;
-                j += 16;
-                previous = in[i - 1];
-                continue;
-            }
-            // Branch-free: every byte is stored, and the LF of a CR LF pair
-            // is then overwritten because the position does not advance.
-            for (std::size_t stop = n - i >= 16 ? i + 16 : n; i < stop; ++i) {
-                unsigned char c = in[i];
+    char out[LoadBlockSize + 32];  // a pass of the loop adds at most 19
+    std::size_t i = 0, j = 0;
+    while (i < n) {
+        if (j > LoadBlockSize) {
+            text.append(out, j);
+            j = 0;
+        }
+        // An LF right after a CR is left to the byte loop, which drops it.
+        if (n - i >= 16 && !(previous == '\r' && in[i] == '\n') && PlainRun(in + i)) {
+            std::memcpy(out + j, in + i, 16);
+            i += 16;
+            j += 16;
+            previous = in[i - 1];
+            continue;
+        }
+        for (std::size_t stop = n - i >= 16 ? i + 16 : n; i < stop;) {
+            unsigned char c = in[i];
+            if (c < 0x80) {
+                // Branch-free: every byte is stored, and the LF of a CR LF
+                // pair is then overwritten because the position does not advance.
                 out[j] = Tables.Out[c];
                 j += !(c == '\n' && previous == '\r');
                 bad |= Tables.Bad[c];
                 previous = c;
+                ++i;
+                continue;
             }
+            bool partial = false;
+            const int length = Utf8SequenceLength(bytes.substr(i), final ? nullptr : &partial);
+            if (partial) {
+                PendingLength = n - i;
+                std::memcpy(Pending, in + i, PendingLength);
+                i = n;
+                break;
+            }
+            if (length == 0 || NotText(in + i, length)) {
+                // Not text, or a character the editor would take for a
+                // control or a line break: one "?" for it.
+                out[j++] = '?';
+                bad = 1;
+                i += length ? static_cast<std::size_t>(length) : 1;
+            } else {
+                for (int k = 0; k < length; ++k) out[j++] = static_cast<char>(in[i++]);
+            }
+            previous = in[i - 1];
         }
-        text.append(out, j);
-        in += n;
-        left -= n;
     }
+    text.append(out, j);
     Previous = previous;
     if (bad) Replaced = true;
 }
@@ -173,10 +226,16 @@ bool TDocumentReader::ReadBlock(std::string& appendTo) {
         return false;
     }
     std::size_t used = static_cast<std::size_t>(n);
-    if (used == LoadBlockSize && block[used - 1] == '\r') --used;
+    if (used == LoadBlockSize) {
+        if (block[used - 1] == '\r') --used;
+        else used -= Utf8IncompleteTail(std::string_view(block, used));
+    }
     Filter.Append(std::string_view(block, used), appendTo);
     Offset += static_cast<long long>(used);
-    if (n < static_cast<long long>(LoadBlockSize)) Finished = true;
+    if (n < static_cast<long long>(LoadBlockSize)) {
+        Finished = true;
+        Filter.Finish(appendTo);
+    }
     return !Finished;
 }
 

@@ -13,22 +13,29 @@ namespace qb {
 inline constexpr std::size_t LoadBlockSize = 4096;
 
 // Turns the bytes of a file, fed in file order and in pieces of any size, into
-// editor text. Only printable ASCII, TAB, LF, VT and CR stay; any other byte
-// becomes "?" and sets the replacement mark. CR LF, lone CR and lone LF each
-// become one "\n". The first line break of the file decides its style.
+// editor text. Printable ASCII, TAB, LF, VT and CR stay, and so does every
+// well-formed UTF-8 sequence but the C1 controls and U+2028/U+2029. Any other
+// byte becomes "?", and so does each of those characters; either sets the
+// replacement mark. CR LF, lone CR and lone LF each become one "\n". The
+// first line break of the file decides its style.
 class TLoadFilter {
 public:
     void Append(std::string_view bytes, std::string& text);
+    // The end of the file: a character the last piece began is cut short.
+    void Finish(std::string& text);
     bool NeededReplacement() const { return Replaced; }
     TLineBreakStyle Style() const { return BreakStyle; }
 
 private:
     void DetectStyle(std::string_view bytes);
+    void Convert(std::string_view bytes, std::string& text, bool final);
 
     bool Replaced = false;
     TLineBreakStyle BreakStyle = TLineBreakStyle::None;
     bool StyleOpen = true;       // the first line break is not settled yet
     unsigned char Previous = 0;  // last byte of the previous piece
+    char Pending[4] = {};        // a character the previous piece ended inside
+    std::size_t PendingLength = 0;
 };
 
 // Reads one file block by block, so that the window can handle its events
@@ -47,7 +54,8 @@ public:
     // One read of up to 4096 bytes; appends its text. False when reading is
     // over: the read was shorter than a block (end of file) or failed (nothing
     // appended, ReadFailed() becomes true). A full block ending with CR leaves
-    // that CR for the next read, so a CR LF pair is never split.
+    // that CR for the next read, so a CR LF pair is never split; one ending
+    // inside a UTF-8 character leaves that character's bytes the same way.
     bool ReadBlock(std::string& appendTo);
     void Close();
 

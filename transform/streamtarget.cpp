@@ -31,6 +31,19 @@ std::size_t TStreamTarget::Find(std::string_view what, std::size_t from) {
     return FromInput(FIn.find(what, FInPos));
 }
 
+std::size_t TStreamTarget::Skip(std::size_t from, std::size_t units, TCharCount count) {
+    // The output never ends inside a character: it grows by whole texts and
+    // by input up to offsets the passes found.
+    const std::size_t outLen = FOut.size();
+    if (from < outLen) {
+        TSkip skip = SkipUnits(FOut, from, units, count);
+        if (skip.Left == 0 || skip.Pos < outLen) return skip.Pos;
+        units = skip.Left;
+        from = outLen;
+    }
+    return outLen + SkipUnits(FIn.substr(FInPos), from - outLen, units, count).Pos;
+}
+
 void TStreamTarget::Select(std::size_t start, std::size_t length) {
     FSelStart = std::min(start, Length());
     FSelLength = std::min(length, Length() - FSelStart);

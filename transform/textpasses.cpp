@@ -8,7 +8,8 @@ enum class TEdit { Replace, Insert };
 
 bool RunPass(ITextTarget& target, std::size_t from, std::string_view search,
              std::string_view text, TEdit edit, IPromptService* prompt,
-             const std::function<void()>& onEdit) {
+             const std::function<void()>& onEdit, TCharCount count) {
+    const std::size_t step = CountUnits(text, count) + 1;
     for (;;) {
         std::size_t p = target.Find(search, from);
         if (p == ITextTarget::npos) return true;
@@ -26,7 +27,8 @@ bool RunPass(ITextTarget& target, std::size_t from, std::string_view search,
             target.ReplaceSelection(text);
             if (onEdit) onEdit();
         }
-        from = p + text.size() + 1;
+        from = target.Skip(p, step, count);
+        if (from <= p) return true;  // the text ended at p
     }
 }
 
@@ -34,14 +36,14 @@ bool RunPass(ITextTarget& target, std::size_t from, std::string_view search,
 
 bool ReplacePass(ITextTarget& target, std::size_t start, std::string_view search,
                  std::string_view with, IPromptService* prompt,
-                 const std::function<void()>& onEdit) {
-    return RunPass(target, start, search, with, TEdit::Replace, prompt, onEdit);
+                 const std::function<void()>& onEdit, TCharCount count) {
+    return RunPass(target, start, search, with, TEdit::Replace, prompt, onEdit, count);
 }
 
 bool InsertPass(ITextTarget& target, std::size_t start, std::string_view insert,
                 std::string_view after, IPromptService* prompt,
-                const std::function<void()>& onEdit) {
-    return RunPass(target, start, after, insert, TEdit::Insert, prompt, onEdit);
+                const std::function<void()>& onEdit, TCharCount count) {
+    return RunPass(target, start, after, insert, TEdit::Insert, prompt, onEdit, count);
 }
 
 std::size_t NameStart(std::string_view path) {

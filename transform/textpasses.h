@@ -1,7 +1,9 @@
 #pragma once
-// The Replace and Insert passes over one target. Each search starts one byte
-// past where the new text ends (or would end), whatever the answer was, so a
-// pass always ends and never edits its own replacement.
+// The Replace and Insert passes over one target. Each search starts one
+// character past where the new text ends (or would end), whatever the answer
+// was, so a pass always ends and never edits its own replacement. That
+// distance is counted in the text as it then stands: an accepted edit's new
+// text, or the text a declined one left, line breaks counting two.
 
 #include "platform/prompt.h"
 #include "transform/texttarget.h"
@@ -22,12 +24,14 @@ inline constexpr std::string_view ConfirmationTitle = "Confirmation";
 // caret at that occurrence.
 bool ReplacePass(ITextTarget& target, std::size_t start, std::string_view search,
                  std::string_view with, IPromptService* prompt,
-                 const std::function<void()>& onEdit);
+                 const std::function<void()>& onEdit,
+                 TCharCount count = TCharCount::Characters);
 
 // As ReplacePass, but a Yes inserts insert right after the occurrence of after.
 bool InsertPass(ITextTarget& target, std::size_t start, std::string_view insert,
                 std::string_view after, IPromptService* prompt,
-                const std::function<void()>& onEdit);
+                const std::function<void()>& onEdit,
+                TCharCount count = TCharCount::Characters);
 
 // Where the name passes start: just after the last "/", or 0 when there is none.
 std::size_t NameStart(std::string_view path);

@@ -11,6 +11,10 @@ std::size_t ITextTarget::Find(std::string_view what, std::size_t from) {
 
 std::size_t ITextTarget::Length() { return Text().size(); }
 
+std::size_t ITextTarget::Skip(std::size_t from, std::size_t units, TCharCount count) {
+    return SkipUnits(Text(), from, units, count).Pos;
+}
+
 void TStringTarget::Select(std::size_t start, std::size_t length) {
     FSelStart = std::min(start, FText.size());
     FSelLength = std::min(length, FText.size() - FSelStart);

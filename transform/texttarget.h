@@ -3,9 +3,11 @@
 // The passes see bytes and byte offsets only; an adapter over a widget keeps a
 // byte copy of the widget's text and maps offsets to the widget's positions.
 //
-// Line breaks are single LF bytes here (the loader normalises them). The search
-// texts come from one-line boxes and never hold a line break, so the offsets the
-// passes compute lead to the same occurrences as counting CR LF as two would.
+// Line breaks are single LF bytes here (the loader normalises them). The text
+// is UTF-8; where the passes count a distance they count characters, a line
+// break as two (see platform/utf8.h).
+
+#include "platform/utf8.h"
 
 #include <cstddef>
 #include <functional>
@@ -37,6 +39,8 @@ public:
     // one piece override these two.
     virtual std::size_t Find(std::string_view what, std::size_t from);
     virtual std::size_t Length();
+    // The offset units counting units after from (SkipUnits over the text).
+    virtual std::size_t Skip(std::size_t from, std::size_t units, TCharCount count);
 };
 
 // A byte string with a selection: the document and path of the headless

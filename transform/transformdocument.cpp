@@ -23,11 +23,15 @@ bool RunPasses(const TTransformOptions& options, TTransformContext& context,
                ITextTarget& target, bool namePasses) {
     IPromptService* prompt = options.Confirm ? &context.Prompt : nullptr;
     auto start = [&] { return namePasses ? NameStart(target.Text()) : 0; };
+    // A name that is not UTF-8 is edited byte by byte, as no character can be told.
+    auto count = [&] {
+        return namePasses && !IsValidUtf8(target.Text()) ? TCharCount::Bytes : TCharCount::Characters;
+    };
     if (options.ReplaceEnabled &&
-        !ReplacePass(target, start(), options.ReplaceText, options.WithText, prompt, context.SetModified))
+        !ReplacePass(target, start(), options.ReplaceText, options.WithText, prompt, context.SetModified, count()))
         return false;
     if (options.InsertEnabled &&
-        !InsertPass(target, start(), options.InsertText, options.AfterText, prompt, context.SetModified))
+        !InsertPass(target, start(), options.InsertText, options.AfterText, prompt, context.SetModified, count()))
         return false;
     return true;
 }

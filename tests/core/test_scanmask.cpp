@@ -100,6 +100,32 @@ TEST(ScanMask, MatchesByTheMaskRules) {
         EXPECT_EQ(MatchesScanMask(c.Mask, c.Name), c.Match) << '"' << c.Mask << "\" vs \"" << c.Name << '"';
 }
 
+// Names and masks are UTF-8: "?" and sets take one character, whatever its
+// length in bytes; only a-z and A-Z have a case.
+TEST(ScanMask, CharactersAreUtf8) {
+    const TMaskCase cases[] = {
+        {"r?sum?.htm", "r\xC3\xA9sum\xC3\xA9.htm", true},
+        {"r??sum?.htm", "r\xC3\xA9sum\xC3\xA9.htm", false},  // a "?" per byte would match
+        {"?.txt", "\xF0\x9F\x98\x80.txt", true},             // four bytes, one character
+        {"*\xE2\x82\xAC?", "price\xE2\x82\xAC\xC3\xA9", true},
+        {"[\xC3\xA9\xC3\xA8]t\xC3\xA9", "\xC3\xA8t\xC3\xA9", true},
+        {"[\xC3\xA9\xC3\xA8]t\xC3\xA9", "\xC3\xAAt\xC3\xA9", false},
+        {"[!\xC3\xA9]x", "\xC3\xA8x", true},
+        {"[!\xC3\xA9]x", "\xC3\xA9x", false},
+        {"[\xC3\xA0-\xC3\xAF].txt", "\xC3\xA9.txt", true},                  // range of code points
+        {"[\xC3\xA0-\xC3\xAF].txt", "\xC3\xB0.txt", false},
+        {"[\xCE\xB1-\xCF\x89]", "\xCE\xBB", true},                          // Greek, beyond U+00FF
+        {"[\xCE\xB1-\xCF\x89]", "\xCE\x9B", false},                         // capital lambda: exact case
+        {"[a-\xF0\x9F\x98\x80]", "\xE2\x82\xAC", true},                    // a range across both tables
+        {"\xC3\xA9*", "\xC3\x89.txt", false},                                 // no case beyond ASCII
+        {"caf?", "caf\xE9", true},                                               // a stray byte is one character
+        {"caf\xC3\xA9", "caf\xE9", false},
+        {"caf[!\xC3\xA9]", "caf\xE9", true},
+    };
+    for (const TMaskCase& c : cases)
+        EXPECT_EQ(MatchesScanMask(c.Mask, c.Name), c.Match) << '"' << c.Mask << "\" vs \"" << c.Name << '"';
+}
+
 TEST(ScanMask, InvalidAndEmptyMasksMatchNothing) {
     const char* invalid[] = {"", "[abc", "a[", "[]", "[!]", "[-a]", "[!-a]", "*[*", "[]]"};
     for (const char* mask : invalid) {

@@ -112,6 +112,33 @@ TEST(NamePasses, CancelInANamePassRestoresThePath) {
     EXPECT_GE(run.PathChanges, 2);           // the edit and the way back both notify
 }
 
+// A name in UTF-8 is edited in characters; one that is not UTF-8 byte by
+// byte. Declining "\xC3\xA9" -> "e" skips two units: in characters that
+// passes over the next "\xC3\xA9", in bytes it stops right before it.
+TEST(NamePasses, CountCharactersUnlessTheNameIsNotUtf8) {
+    struct {
+        std::string Path;
+        std::vector<std::string> AskedAt;
+    } const cases[] = {
+        {"/t/\xC3\xA9\xC3\xA9.txt", {"3+2"}},
+        {"/t/\xFF\xC3\xA9\xC3\xA9.txt", {"4+2", "6+2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        TDocumentRun run("", c.Path);
+        TTransformOptions options = ReplaceOptions("\xC3\xA9", "e");
+        options.Confirm = true;
+        options.ProcessNames = true;
+        run.Prompt.Look = [&run] { return SelectionOf(run.Path); };
+        run.Prompt.Otherwise = Always(AnswerNo);
+        EXPECT_TRUE(run.Run(options));
+        std::vector<std::string> asked;
+        for (const TQuestion& q : run.Prompt.Asked) asked.push_back(q.Seen);
+        EXPECT_EQ(asked, c.AskedAt);
+        EXPECT_EQ(run.Path.Text(), c.Path);
+    }
+}
+
 // Renames on real files in a fresh folder.
 class Rename : public testing::Test {
 protected:
@@ -162,6 +189,18 @@ TEST_F(Rename, MovesTheFileAndReportsIt) {
         EXPECT_EQ(run.Document.Text(), "b");  // the text passes ran as well
         fs::remove(Dir + "b.txt");
     }
+}
+
+TEST_F(Rename, Utf8NamesAreEditedAndRenamed) {
+    // "caf\xC3\xA9 r\xC3\xA9sum\xC3\xA9.htm": every "\xC3\xA9" becomes "\xE2\x82\xAC" (three bytes).
+    Write("caf\xC3\xA9 r\xC3\xA9sum\xC3\xA9.htm", "x");
+    TDocumentRun run("", Dir + "caf\xC3\xA9 r\xC3\xA9sum\xC3\xA9.htm");
+    EXPECT_TRUE(RenameRun(run, "\xC3\xA9", "\xE2\x82\xAC"));
+    const std::string renamed = "caf\xE2\x82\xAC r\xE2\x82\xACsum\xE2\x82\xAC.htm";
+    EXPECT_EQ(Read(renamed), "x");
+    EXPECT_EQ(run.Path.Text(), Dir + renamed);
+    ASSERT_EQ(run.Renames.size(), 1u);
+    EXPECT_EQ(run.Renames[0].second, Dir + renamed);
 }
 
 TEST_F(Rename, NoKeepsTheFileAndRestoresThePath) {

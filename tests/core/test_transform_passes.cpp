@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 using namespace qb;
 
@@ -46,6 +47,12 @@ const TPassCase PassCases[] = {
     {"insert at the very end", InsertOptions("!", "c"), "abc", "abc!", true},
     {"replace then insert", Both("a", "b", "!", "b"), "ab", "b!b!", true},
     {"both off", TTransformOptions{}, "abc", "abc", false},
+    // Distances count characters, and a line break as two.
+    {"skips the character after a two-byte replacement", ReplaceOptions("a", "\xC3\xA9"), "a a",
+     "\xC3\xA9 \xC3\xA9", true},
+    {"two-byte characters searched", ReplaceOptions("\xC3\xA9", "e"), "\xC3\xA9\xC3\xA9 \xC3\xA9",
+     "e\xC3\xA9 e", true},
+    {"a line break in the new text counts two", ReplaceOptions("a", "\n\n"), "aa", "\n\na", true},
 };
 
 void PrintTo(const TPassCase& c, std::ostream* os) { *os << c.Name; }
@@ -108,6 +115,16 @@ const TAnswerCase AnswerCases[] = {
      {AnswerNo, AnswerYes}, {"0+1", "3+1"}, "aaaaXY", 1},
     {"insert resumes inside its own text", InsertOptions("Xa", "ab"), "abb",
      {AnswerYes, AnswerNo}, {"0+2", "3+2"}, "abXab", 1},
+    // A declined occurrence: the distance is counted over the text it left.
+    {"declined skip crosses a line break as two", ReplaceOptions("foo", "foo1"), "x foo\nfoo y",
+     {AnswerNo, AnswerNo}, {"2+3", "6+3"}, "x foo\nfoo y", 0},
+    {"declined skip over two-byte characters", ReplaceOptions("\xC3\xA9", "e"), "\xC3\xA9\xC3\xA9",
+     {AnswerNo}, {"0+2"}, "\xC3\xA9\xC3\xA9", 0},
+    {"declined skip over a four-byte character", ReplaceOptions("\xF0\x9F\x98\x80", ""),
+     "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", {AnswerNo, AnswerNo}, {"0+4", "4+4"},
+     "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 0},
+    {"a three-byte replacement counts one", ReplaceOptions("ab", "\xE2\x86\x92"), "ab ab",
+     {AnswerNo, AnswerYes}, {"0+2", "3+2"}, "ab \xE2\x86\x92", 1},
 };
 
 void PrintTo(const TAnswerCase& c, std::ostream* os) { *os << c.Name; }
@@ -201,13 +218,51 @@ TEST(TransformDocument, ReadOnlyOrNamesOnlyLeaveTheTextAlone) {
     }
 }
 
-// Straight from the rules, on a plain string: the oracle for the passes.
-std::string ReferencePass(std::string text, const std::string& search, const std::string& added,
+// Straight from the rules: the text as the user's characters, one unit each,
+// with every line break the pair CR LF, and offsets counted in those units.
+std::u32string Units(const std::string& utf8) {
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const TUtf8Char c = DecodeUtf8(std::string_view(utf8).substr(i));
+        if (c.Value == '\n') out += U'\r';
+        out += static_cast<char32_t>(c.Value);
+        i += static_cast<std::size_t>(c.Length);
+    }
+    return out;
+}
+
+std::string Utf8(const std::u32string& units) {
+    std::string out;
+    for (char32_t c : units) {
+        if (c == U'\r') continue;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The oracle for the passes.
+std::string ReferencePass(const std::string& utf8, const std::string& searchUtf8, const std::string& addedUtf8,
                           bool insert, std::size_t& edits) {
-    if (search.empty()) return text;
+    std::u32string text = Units(utf8);
+    const std::u32string search = Units(searchUtf8), added = Units(addedUtf8);
+    if (search.empty()) return utf8;
     for (std::size_t from = 0;;) {
         std::size_t p = text.find(search, from);
-        if (p == std::string::npos) return text;
+        if (p == std::u32string::npos) return Utf8(text);
         if (insert)
             text.insert(p + search.size(), added);
         else
@@ -219,12 +274,15 @@ std::string ReferencePass(std::string text, const std::string& search, const std
 
 TEST(FastPasses, AgreeWithThePassesOnAStringAndWithTheRules) {
     std::mt19937 random(20240611);
+    // ASCII, two-, three- and four-byte characters, and line breaks.
+    const char* const alphabet[] = {"a", "b", "X", "\xC3\xA9", "\xE2\x86\x92", "\xF0\x9F\x98\x80", "\n"};
     auto word = [&](int maxLength) {
-        std::string s(std::uniform_int_distribution<int>(0, maxLength)(random), ' ');
-        for (char& ch : s) ch = "abX"[std::uniform_int_distribution<int>(0, 2)(random)];
+        std::string s;
+        for (int n = std::uniform_int_distribution<int>(0, maxLength)(random); n > 0; --n)
+            s += alphabet[std::uniform_int_distribution<int>(0, random() % 3 ? 2 : 6)(random)];
         return s;
     };
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < 40000; ++round) {
         TTransformOptions options;
         options.ReplaceEnabled = random() % 4 != 0;
         options.ReplaceText = word(3);

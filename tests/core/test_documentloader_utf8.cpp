@@ -1,0 +1,161 @@
+// The loader's rule for UTF-8: a well-formed sequence is one character and is
+// kept; every byte outside one, and the characters the editor would take for
+// controls or line breaks, become "?" and make the file read-only.
+
+#include "editor/documentloader.h"
+
+#include "editor_testfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace qb;
+using qbtest::TTempFolder;
+
+namespace {
+
+// Straight from the rule, with a decoder of its own: the oracle for the filter.
+std::string ReferenceFilter(const std::string& bytes, bool& replaced) {
+    std::string text;
+    replaced = false;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            const bool kept = c >= 32 || c == 9 || c == 10 || c == 11 || c == 13;
+            text += kept ? static_cast<char>(c) : '?';
+            replaced |= !kept;
+            ++i;
+            continue;
+        }
+        std::size_t n = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC0 && c < 0xE0 ? 2 : 0;
+        std::uint32_t cp = n == 4 ? c & 7 : n == 3 ? c & 15 : c & 31;
+        bool ok = n != 0 && i + n <= bytes.size();
+        for (std::size_t k = 1; ok && k < n; ++k) {
+            const unsigned char b = static_cast<unsigned char>(bytes[i + k]);
+            ok = (b & 0xC0) == 0x80;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        ok = ok && cp >= least[n] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (ok && cp >= 0xA0 && cp != 0x2028 && cp != 0x2029) {
+            text += bytes.substr(i, n);
+            i += n;
+        } else {
+            text += '?';
+            replaced = true;
+            i += ok ? n : 1;
+        }
+    }
+    // Then the line breaks, each one "\n".
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out += text[i] == '\r' ? '\n' : text[i];
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(DocumentLoaderUtf8, KeepsCharactersAndReplacesWhatIsNoText) {
+    struct {
+        const char* Name;
+        std::string Bytes;
+        std::string Text;  // empty: the bytes themselves, read as text
+    } const cases[] = {
+        {"two bytes", "Caf\xC3\xA9", ""},
+        {"three bytes", "a \xE2\x80\x94 b \xE2\x82\xAC", ""},
+        {"four bytes", "\xF0\x9F\x98\x80!", ""},
+        {"highest character", "\xF4\x8F\xBF\xBF", ""},
+        {"no-break space, first after the controls", "\xC2\xA0", ""},
+        {"byte-order mark", "\xEF\xBB\xBFx", ""},
+        {"Latin-1 letter", "Caf\xE9", "Caf?"},
+        {"stray continuation bytes", "a\x80\xBF", "a??"},
+        {"overlong two bytes", "\xC0\xAF\xC1\xBF", "????"},
+        {"overlong three bytes", "\xE0\x80\xAF", "???"},
+        {"overlong four bytes", "\xF0\x80\x80\xAF", "????"},
+        {"surrogates", "\xED\xA0\x80\xED\xBF\xBF", "??????"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80\xF5\x80", "??????"},
+        {"lead byte then ASCII", "\xE2\x82" "A", "??A"},
+        {"cut by the end of the file", "ab\xF0\x9F\x98", "ab???"},
+        {"C1 controls, one mark each", "\xC2\x80|\xC2\x85|\xC2\x9F", "?|?|?"},
+        {"line and paragraph separators", "\xE2\x80\xA8|\xE2\x80\xA9", "?|?"},
+        {"good next to bad", "\xC3\xA9\xFF\xE2\x82\xAC", "\xC3\xA9?\xE2\x82\xAC"},
+    };
+    TTempFolder dir;
+    const std::string path = dir / "f.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Alone, and inside long ASCII where plain runs are copied in bulk.
+        const std::string pad(37, 'a');
+        for (const std::string& around : {std::string(), pad}) {
+            qbtest::WriteBytes(path, around + c.Bytes + around);
+            TLoadResult r = LoadDocumentFile(path);
+            ASSERT_TRUE(r);
+            const bool text = c.Text.empty();
+            EXPECT_EQ(r.Text, around + (text ? c.Bytes : c.Text) + around);
+            EXPECT_EQ(r.NeededReplacement, !text);
+        }
+    }
+}
+
+TEST(DocumentLoaderUtf8, SequenceAcrossTheBlockEdgeIsOneCharacter) {
+    TTempFolder dir;
+    const std::string path = dir / "f.txt";
+    for (const std::string seq : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+        for (std::size_t before = 1; before < seq.size(); ++before) {
+            SCOPED_TRACE(std::to_string(seq.size()) + " bytes, " + std::to_string(before) + " in the first block");
+            const std::string bytes = std::string(4096 - before, 'a') + seq + "z";
+            qbtest::WriteBytes(path, bytes);
+            TDocumentReader reader;
+            ASSERT_TRUE(reader.Open(path, nullptr));
+            std::string text;
+            EXPECT_TRUE(reader.ReadBlock(text));
+            EXPECT_EQ(text, std::string(4096 - before, 'a'));  // the cut character waits
+            EXPECT_FALSE(reader.ReadBlock(text));
+            EXPECT_EQ(text, bytes);
+            EXPECT_FALSE(reader.NeededReplacement());
+            EXPECT_EQ(reader.ReadCount(), 2);
+        }
+    }
+    // A file that ends inside a character after a full block.
+    qbtest::WriteBytes(path, std::string(4095, 'a') + "\xE2\x82");
+    TLoadResult r = LoadDocumentFile(path);
+    EXPECT_EQ(r.Text, std::string(4095, 'a') + "??");
+    EXPECT_TRUE(r.NeededReplacement);
+}
+
+// Random mixes of good and bad sequences, control bytes and line breaks, fed
+// to the filter in random pieces and read from a file, against the oracle.
+TEST(DocumentLoaderUtf8, AgreesWithTheRuleInAnyPieces) {
+    const char* const atoms[] = {"a", "\r", "\n", "\t", "\x01", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                                 "\xC2\x85", "\xE2\x80\xA8", "\xED\xA0\x80", "\xC0\xAF", "\x80", "\xFF",
+                                 "\xE2\x82", "\xF0\x9F", "\xEF\xBB\xBF", "\xC2"};
+    std::mt19937 random(11);
+    TTempFolder dir;
+    const std::string path = dir / "f.txt";
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        const int atomsInText = round < 290 ? 40 : 3000;  // some over several blocks
+        for (int k = 0; k < atomsInText; ++k) bytes += atoms[random() % std::size(atoms)];
+        bool replaced = false;
+        const std::string expected = ReferenceFilter(bytes, replaced);
+
+        TLoadFilter filter;
+        std::string text;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t piece = 1 + random() % 7;
+            filter.Append(std::string_view(bytes).substr(at, piece), text);
+            at += piece;
+        }
+        filter.Finish(text);
+        ASSERT_EQ(text, expected) << "round " << round;
+        ASSERT_EQ(filter.NeededReplacement(), replaced);
+
+        qbtest::WriteBytes(path, bytes);
+        TLoadResult r = LoadDocumentFile(path);
+        ASSERT_EQ(r.Text, expected) << "round " << round;
+        ASSERT_EQ(r.NeededReplacement, replaced);
+    }
+}
