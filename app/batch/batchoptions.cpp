@@ -112,8 +112,9 @@ whose name matches the mask, and optionally in the file names, without asking.
 Files:
       --mask=MASK        file-name mask, default "*.htm*": * any run of
                            characters, ? one character, [a-z] and [!0-9] sets;
-                           letters match in either case; ";" and "," are
-                           ordinary characters
+                           characters are UTF-8 characters; letters a-z match
+                           in either case, all others exactly; ";" and ","
+                           are ordinary characters
       --subfolders       include the files of all subfolders
 Edits (one or both; Replace runs first):
       --replace=TEXT     replace every occurrence of TEXT ...
@@ -131,15 +132,17 @@ Run:
   -h, --help             show this help and exit
       --version          show the version and exit
 
-Searches compare bytes exactly (case matters). After each edit the search
-resumes one byte past the end of the new text, so replacing "a" by "b" turns
-"aa" into "ba". A line feed in a text matches any line break.
+Text is UTF-8. Searches compare the texts exactly (case matters). After each
+edit the search resumes one character past the end of the new text, a line
+break counting as two characters, so replacing "a" by "b" turns "aa" into
+"ba". A line feed in a text matches any line break.
 
 Each changed file is written through a new file that replaces it, keeping its
 permissions and its line breaks (LF, CR LF or CR); unchanged files are not
-touched. A file holding bytes other than plain text (control characters, bytes
-above 127) is read-only: its text is left alone, but with --names its name is
-still edited. A rename never replaces an existing file; a "/" in the new name
+touched. A file that is not UTF-8 text (control characters other than TAB, LF,
+VT and CR, bytes that form no UTF-8 character, such as Latin-1 letters, and
+the characters U+0080 to U+009F, U+2028 and U+2029) is read-only: its text is
+left alone, but with --names its name is still edited. A rename never replaces an existing file; a "/" in the new name
 moves the file into that folder, which must exist. When a rename fails, the
 file keeps its name and its changed text is still saved.
 

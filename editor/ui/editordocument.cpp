@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace qb {
 
 namespace {
@@ -25,7 +27,7 @@ bool IsAscii(std::string_view text) {
 
 QString ToQString(std::string_view bytes, bool ascii) {
     const int n = static_cast<int>(bytes.size());
-    return ascii ? QString::fromLatin1(bytes.data(), n) : QString::fromUtf8(bytes.data(), n);
+    return ascii ? QString::fromLatin1(bytes.data(), n) : FromBytes(bytes);
 }
 
 // Marks the widget changes that the document makes itself.
@@ -82,6 +84,7 @@ void TEditorDocument::Pull() {
     FShown = FBytes.size();
     FBytes += tail;
     FAscii = IsAscii(FBytes);
+    ForgetPositions(0);
     FStale = false;
     if (!tail.empty()) ScheduleView(0);
 }
@@ -137,6 +140,11 @@ void TEditorDocument::ReplaceSelection(std::string_view text) {
     }
     FBytes.replace(start, length, text);
     if (FAscii && !IsAscii(text)) FAscii = false;
+    ForgetPositions(start);
+    if (inSync && !FAscii) {  // the text before start is as it was
+        FMapByte = start;
+        FMapPosition = from;
+    }
     if (inSync) {
         TApplying applying(FApplying);
         QTextCursor c(FEditor->document());
@@ -164,6 +172,7 @@ void TEditorDocument::SetText(std::string_view text) {
     if (differs) {
         FBytes.assign(text);
         FAscii = IsAscii(FBytes);
+        ForgetPositions(0);
         MarkStale();
         emit Changed();
     } else if (EditorInSync()) {
@@ -176,22 +185,37 @@ void TEditorDocument::SetText(std::string_view text) {
 void TEditorDocument::BeginLoad() {
     std::string().swap(FBytes);  // a large text's memory goes back now
     FAscii = true;
+    ForgetPositions(0);
     FUserEdited = false;
     LineBreakStyle = TLineBreakStyle::None;
     FSelStart = FSelLength = 0;
     FSelFromWidget = false;
     FSelPending = true;
     FLoadingText = true;
+    FLossy = false;
     MarkStale();
 }
 
 bool TEditorDocument::ReadBlock(TDocumentReader& reader) {
     Pull();
     if (reader.ReadCount() == 0 && FBytes.empty()) FBytes.reserve(static_cast<std::size_t>(reader.Size()) + 1);
-    // The loader leaves only ASCII in the text, so offsets stay positions.
+    const std::size_t before = FBytes.size();
     const bool more = reader.ReadBlock(FBytes);
+    if (FAscii && !IsAscii(std::string_view(FBytes).substr(before))) FAscii = false;
     if (!FStale && FShown < FBytes.size()) ScheduleView(ViewDelayMs);
     return more;
+}
+
+void TEditorDocument::SetLossySource(const std::string& path) {
+    struct stat st {};
+    FLossy = !path.empty() && ::stat(path.c_str(), &st) == 0;
+    FLossyDevice = st.st_dev;
+    FLossyInode = st.st_ino;
+}
+
+bool TEditorDocument::WouldLoseBytes(const std::string& target) const {
+    struct stat st {};
+    return FLossy && ::stat(target.c_str(), &st) == 0 && st.st_dev == FLossyDevice && st.st_ino == FLossyInode;
 }
 
 void TEditorDocument::EndLoad(TLineBreakStyle style) {
@@ -264,6 +288,7 @@ void TEditorDocument::ViewStep() {
         }
     } catch (const std::exception&) {
         FBytes.resize(std::min(FShown, FBytes.size()));
+        ForgetPositions(FBytes.size());
         emit TextCut();
     }
     if (FShown < FBytes.size() || FStale) {
@@ -286,6 +311,7 @@ void TEditorDocument::SyncEditor() {
         if (FShown < FBytes.size()) ShowPiece(FBytes.size());
     } catch (const std::exception&) {
         FBytes.resize(std::min(FShown, FBytes.size()));
+        ForgetPositions(FBytes.size());
         emit TextCut();
     }
     FinishView();
@@ -302,17 +328,38 @@ void TEditorDocument::ApplySelection() {
 }
 
 // Byte offsets and the widget's positions (UTF-16 units; a line break is one
-// of each) are the same while the text is ASCII, which is all the loader makes.
+// of each) are the same while the text is ASCII. Otherwise they are counted
+// from the last pair mapped: a run of questions walks forward through the
+// text, so the counting stays linear in the text, not in text x questions.
 int TEditorDocument::PositionOf(std::size_t byte) const {
     byte = std::min(byte, FBytes.size());
     if (FAscii) return static_cast<int>(byte);
-    return WidgetPosition(FBytes, byte);
+    const std::string_view bytes(FBytes);
+    int position;
+    if (byte >= FMapByte)
+        position = FMapPosition + WidgetPosition(bytes.substr(FMapByte, byte - FMapByte), byte - FMapByte);
+    else if (byte >= FMapByte / 2)
+        position = FMapPosition - WidgetPosition(bytes.substr(byte, FMapByte - byte), FMapByte - byte);
+    else
+        position = WidgetPosition(bytes, byte);
+    FMapByte = byte;
+    FMapPosition = position;
+    return position;
 }
 
 std::size_t TEditorDocument::ByteOf(int position) const {
     if (position <= 0) return 0;
     if (FAscii) return std::min(static_cast<std::size_t>(position), FBytes.size());
-    return ByteOffset(FBytes, position);
+    if (position < FMapPosition) return ByteOffset(FBytes, position);
+    return FMapByte + ByteOffset(std::string_view(FBytes).substr(FMapByte), position - FMapPosition);
+}
+
+// The text changed from byte from on: pairs mapped behind it no longer hold.
+void TEditorDocument::ForgetPositions(std::size_t from) {
+    if (FMapByte > from) {
+        FMapByte = 0;
+        FMapPosition = 0;
+    }
 }
 
 bool TEditorDocument::eventFilter(QObject* watched, QEvent* event) {

@@ -61,6 +61,12 @@ public:
     // Between BeginLoad and EndLoad: the text is only part of its file.
     bool LoadingText() const { return FLoadingText; }
 
+    // The file the text came from when it is not that file's bytes: "?" stand
+    // for bytes that are not text, or the text is cut short or missing. Saved
+    // over that file (under any of its names) it would destroy those bytes.
+    void SetLossySource(const std::string& path);  // "": the text is faithful
+    bool WouldLoseBytes(const std::string& target) const;
+
     // ---- the view ---------------------------------------------------------------
     // Brings the widget fully up to date now.
     void SyncEditor();
@@ -99,11 +105,15 @@ private:
     void SetTabStops();
     int PositionOf(std::size_t byte) const;
     std::size_t ByteOf(int position) const;
+    void ForgetPositions(std::size_t from);
 
     QPlainTextEdit* FEditor;
     QTimer* FViewTimer;
     std::string FBytes;
     bool FAscii = true;          // byte offsets and widget positions agree
+    // A byte offset and the widget position it maps to, where mapping resumes.
+    mutable std::size_t FMapByte = 0;
+    mutable int FMapPosition = 0;
     // The widget shows FBytes[0, FShown) unless FStale (it shows something
     // else) or FUserEdited (it holds text the bytes have not taken over yet).
     std::size_t FShown = 0;
@@ -111,6 +121,8 @@ private:
     bool FUserEdited = false;
     bool FApplying = false;      // the document itself is changing the widget
     bool FLoadingText = false;
+    bool FLossy = false;  // FLossyDevice and FLossyInode name that file
+    unsigned long long FLossyDevice = 0, FLossyInode = 0;
     std::size_t FPiece = 256 * 1024;
     // Selection in bytes; the widget's own when the user moved it since.
     std::size_t FSelStart = 0;

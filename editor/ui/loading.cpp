@@ -97,6 +97,7 @@ bool TMainForm::LoadDocument(int index) {
     }
     Modified = false;
     UpdateCaption();
+    Document->SetLossySource(nonText || !result ? CurrentFile : std::string());
     SetReadOnlyMode(nonText || !result);
     return result;
 }

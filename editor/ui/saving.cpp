@@ -52,7 +52,13 @@ void TMainForm::SaveExecute() {
     if (CheckBox3->isChecked())
         write = Prompts().Ask("Do you want to save changes to the file " + CurrentFile, "Confirmation",
                               StyleYesNo) == AnswerYes;
-    if (write) {
+    if (write && Document->WouldLoseBytes(CurrentFile)) {
+        // Read-only was switched off by hand: the "?" must not replace the
+        // file's own bytes. Under another name the text is written as shown.
+        error = "Cannot save over " + CurrentFile + ": the editor does not hold this file's own bytes "
+                "(what is not text is shown as \"?\"), and saving would destroy them. Under another name "
+                "the text is written as shown.";
+    } else if (write) {
         // All puts its files on the disk once, when it ends.
         TWriteResult written = SaveDocumentText(CurrentFile, Document->Text(), Document->LineBreakStyle,
                                                 AllRunning ? TFlush::Deferred : TFlush::EachFile);

@@ -1,5 +1,7 @@
 #include "platform/ui/textpositions.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 
 namespace qb {
@@ -32,7 +34,10 @@ std::size_t ByteOffset(std::string_view utf8, int position) {
 }
 
 QString FromBytes(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    // QString::fromUtf8 drops a byte-order mark at the start: a text that
+    // begins with one (a file, or a piece of one) must keep it.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 std::string ToBytes(const QString& text) {

@@ -243,7 +243,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchEdits, testing::Values(
     TEditCase{"ReadOnlyFileIsStillRenamed", {"--replace", "word", "--with", "other", "--names"},
               {{"word.htm", "word\0\xff"s}}, {{"other.htm", "word\0\xff"s}},
               {"renamed: {D}/word.htm -> {D}/other.htm", "read-only: {D}/other.htm",
-               "1 files scanned, 0 changed, 1 renamed, 1 skipped as read-only, 0 failed"}}),
+               "1 files scanned, 0 changed, 1 renamed, 1 skipped as read-only, 0 failed"}},
+    // UTF-8 text and names are edited; Latin-1 and binary files are passed over.
+    TEditCase{"Utf8TextAndNames", {"--replace", "caf\xC3\xA9", "--with", "th\xC3\xA9", "--names"},
+              {{"caf\xC3\xA9.htm", "Caf\xC3\xA9 \xE2\x80\x94 caf\xC3\xA9\r\n"},
+               {"emoji.htm", "\xF0\x9F\x98\x80" "caf\xC3\xA9\xF0\x9F\x98\x80" "caf\xC3\xA9\n"},
+               {"latin1.htm", "caf\xE9 caf\xC3\xA9\n"}, {"bin.htm", "caf\xC3\xA9\0"s}},
+              {{"th\xC3\xA9.htm", "Caf\xC3\xA9 \xE2\x80\x94 th\xC3\xA9\r\n"},
+               {"emoji.htm", "\xF0\x9F\x98\x80" "th\xC3\xA9\xF0\x9F\x98\x80" "th\xC3\xA9\n"},
+               {"latin1.htm", "caf\xE9 caf\xC3\xA9\n"}, {"bin.htm", "caf\xC3\xA9\0"s}},
+              {"renamed: {D}/caf\xC3\xA9.htm -> {D}/th\xC3\xA9.htm", "changed: {D}/th\xC3\xA9.htm",
+               "changed: {D}/emoji.htm", "read-only: {D}/latin1.htm", "read-only: {D}/bin.htm",
+               "4 files scanned, 2 changed, 1 renamed, 2 skipped as read-only, 0 failed"}},
+    // "?" is one character: "\xC3\xA9" is one, "e" with a combining accent two.
+    TEditCase{"Utf8Mask", {"--mask", "r?sum?.htm", "--replace", "a", "--with", "b"},
+              {{"r\xC3\xA9sum\xC3\xA9.htm", "a"}, {"re\xCC\x81sume\xCC\x81.htm", "a"}},
+              {{"r\xC3\xA9sum\xC3\xA9.htm", "b"}, {"re\xCC\x81sume\xCC\x81.htm", "a"}},
+              {"changed: {D}/r\xC3\xA9sum\xC3\xA9.htm", "1 files scanned, 1 changed," + NoneElse}}),
     [](const testing::TestParamInfo<TEditCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(BatchCommand, SubfoldersOnlyWhenAsked) {

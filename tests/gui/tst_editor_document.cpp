@@ -157,7 +157,9 @@ private slots:
         QCOMPARE(DocumentText(w), std::string(reference.Text()));
         QCOMPARE(ShownText(w), std::string(reference.Text()));
         QCOMPARE(seen, referenceSeen);
-        QCOMPARE(seen.size(), std::size_t(6));
+        // The No at "a-a" skips three characters, the line break counting two: the
+        // "a" after it is still offered.
+        QCOMPARE(seen.size(), std::size_t(8));
         QCOMPARE(edits, referenceEdits);
         QVERIFY(w->Modified);
     }
