@@ -97,6 +97,17 @@ TRun RunBatch(const std::vector<std::string>& args, bool asNobody) {
     return run;
 }
 
+// The folder holds exactly these files, byte for byte.
+void ExpectFiles(const std::string& folder, const TFiles& expected) {
+    const TFiles now = Folder(folder);
+    EXPECT_EQ(now.size(), expected.size()) << folder;
+    for (const auto& [name, bytes] : expected) {
+        ASSERT_TRUE(now.count(name)) << name;
+        EXPECT_TRUE(now.at(name) == bytes) << folder << "/" << name << " holds " << now.at(name).size()
+                                           << " bytes, not its " << bytes.size();
+    }
+}
+
 enum class TWay { Replacement, TwoHardLinks, ImmutableFolder, FolderOfAnotherUser };
 
 struct TWayCase {
@@ -159,16 +170,8 @@ TEST_P(BatchOnFullDisk, EveryFileIsOldOrNewByteForByte) {
     if (inPlace) out.push_back("changed: " + dir + "/cut.htm");
     std::sort(out.begin(), out.end());
     EXPECT_EQ(SortedLines(run.Out), out);
-    const TFiles now = Folder(dir);  // every byte, and no temporary file
-    EXPECT_EQ(now.size(), after.size());
-    for (const auto& [name, bytes] : after) {
-        ASSERT_TRUE(now.count(name)) << name;
-        EXPECT_TRUE(now.at(name) == bytes) << name << " holds " << now.at(name).size() << " bytes, not "
-                                           << bytes.size();
-    }
-    if (way == TWay::TwoHardLinks) {
-        EXPECT_EQ(Folder(disk / "links"), after);
-    }
+    ExpectFiles(dir, after);  // every byte, and no temporary file
+    if (way == TWay::TwoHardLinks) ExpectFiles(disk / "links", after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, BatchOnFullDisk,

@@ -79,6 +79,12 @@ private slots:
         w->SpeedButton1->click();
         SetImmutable(folder, false);
 
+        // The bytes first: they are what a failure here would have lost.
+        const std::string& expected = error.isEmpty() ? text : old;
+        const std::string now = ReadFile(path);
+        QVERIFY2(now == expected, ("page.htm holds " + std::to_string(now.size()) + " bytes, not " +
+                                   std::to_string(expected.size())).c_str());
+        if (way == "hard links") QVERIFY(ReadFile(folder + "/link.htm") == expected);
         if (error.isEmpty()) {
             QCOMPARE(w.Prompts.Asked.size(), std::size_t(0));
             QVERIFY(!w->Modified);
@@ -87,11 +93,6 @@ private slots:
             QCOMPARE(w.Prompts.Asked[0].Text, error.toStdString() + AnotherName);
             QVERIFY(w->Modified);
         }
-        const std::string& expected = error.isEmpty() ? text : old;
-        const std::string now = ReadFile(path);
-        QVERIFY2(now == expected, ("page.htm holds " + std::to_string(now.size()) + " bytes, not " +
-                                   std::to_string(expected.size())).c_str());
-        if (way == "hard links") QVERIFY(ReadFile(folder + "/link.htm") == expected);
         QCOMPARE(EntryCount(folder), entries);  // no temporary file left
         QCOMPARE(DocumentText(w), text);
         w.CloseQuietly();
