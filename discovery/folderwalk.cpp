@@ -1,5 +1,7 @@
 #include "discovery/folderwalk.h"
 
+#include "platform/safefile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,18 +91,22 @@ private:
                     EnterFolder(dirFd, name, base);
                 break;
             case TEntryKind::File:
-                if (FMask.Matches(name))
+                if (Listed(name))
                     Found(name, base);
                 break;
             case TEntryKind::Link:
-                // The mask first: most links are then never followed.
-                if (FMask.Matches(name) && LinkCountsAsFile(dirFd, name))
+                // The name first: most links are then never followed.
+                if (Listed(name) && LinkCountsAsFile(dirFd, name))
                     Found(name, base);
                 break;
             case TEntryKind::Other:
                 break;
         }
     }
+
+    // A save's temporary file matches the mask of the file it replaces, but
+    // must never be edited: it is being written, or a crash left it behind.
+    bool Listed(const char* name) const { return FMask.Matches(name) && !IsSaveTemporaryName(name); }
 
     void EnterFolder(int dirFd, const char* name, size_t base) {
         // O_NOFOLLOW: an entry swapped for a link since it was listed is not entered.

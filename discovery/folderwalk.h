@@ -23,6 +23,7 @@ using TFoundFileProc = std::function<void(std::string_view fullPath)>;
 //   walk); a link to a file is a file. A dangling link is a file too: it is an
 //   entry of the folder, and opening it later reports the error as for any
 //   unreadable file.
+// - The temporary files of a save (see IsSaveTemporaryName) are never listed.
 // - Pipes, sockets and device nodes are skipped: reading a pipe would block
 //   the program, and none of them holds text to edit.
 // - A folder that cannot be listed adds nothing; the walk goes on.

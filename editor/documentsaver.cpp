@@ -9,11 +9,29 @@ TWriteResult SaveDocumentText(const std::string& path, std::string_view lfText, 
     return WriteFileSafely(path, lfText, flush);  // already the bytes to write; no copy
 }
 
-std::string SaveErrorText(const TWriteResult& result, const std::string& path) {
+namespace {
+
+std::string ErrorText(const TWriteResult& result, const std::string& path) {
     switch (result.Error) {
     case TWriteError::CannotCreate: return "Cannot create file " + path;
     case TWriteError::WriteFailed: return "Stream write error";
     case TWriteError::None: break;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::string SaveErrorText(const TWriteResult& result, const std::string& path) {
+    std::string note = SaveOutcomeNote(result);
+    return note.empty() ? ErrorText(result, path) : ErrorText(result, path) + "\n\n" + note;
+}
+
+std::string SaveOutcomeNote(const TWriteResult& result) {
+    switch (result.InPlace) {
+    case TInPlaceOutcome::LeftUnchanged: return "The file was left unchanged.";
+    case TInPlaceOutcome::NotRestored: return "The file could not be put back as it was and may be damaged.";
+    case TInPlaceOutcome::NotInPlace: break;
     }
     return std::string();
 }

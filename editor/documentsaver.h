@@ -15,7 +15,12 @@ TWriteResult SaveDocumentText(const std::string& path, std::string_view lfText, 
                               TFlush flush = TFlush::EachFile);
 
 // The error text shown for a failed save: "Cannot create file <path>" or
-// "Stream write error"; "" on success.
+// "Stream write error", followed by what became of a file rewritten in place
+// (see SaveOutcomeNote); "" on success.
 std::string SaveErrorText(const TWriteResult& result, const std::string& path);
+
+// "The file was left unchanged." after a failed rewrite in place, a warning
+// when it could not be put back, "" for any other result.
+std::string SaveOutcomeNote(const TWriteResult& result);
 
 }  // namespace qb

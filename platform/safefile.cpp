@@ -1,5 +1,9 @@
 #include "platform/safefile.h"
 
+#include "platform/fileattributes.h"
+#include "platform/inplacewrite.h"
+
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -18,6 +22,11 @@
 namespace qb {
 
 namespace {
+
+// A temporary file is "." + the target's name + TempMark + TempLetterCount
+// letters and digits: hidden, and unlike any name a user would give a file.
+constexpr std::string_view TempMark = ".qbtmp.";
+constexpr size_t TempLetterCount = 6;
 
 // The real file behind a chain of symbolic links; the path itself otherwise.
 // False for a chain that loops or is too long: the link must not be replaced.
@@ -42,34 +51,6 @@ bool ResolveLinks(const std::string& path, std::string& real) {
     return false;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-TWriteResult Failure(TWriteError error, const char* message) {
-    TWriteResult result;
-    result.Error = error;
-    result.SystemMessage = message;
-    return result;
-}
-
-TWriteResult Failure(TWriteError error, int err) { return Failure(error, std::strerror(err)); }
-
 // A new empty file beside the target. It is created with mode 0666 so that
 // the umask and the folder's default ACL apply as for any new file, without
 // touching the process-wide umask. The target's name is cut short in it so
@@ -77,11 +58,11 @@ TWriteResult Failure(TWriteError error, int err) { return Failure(error, std::st
 int CreateTempFile(const std::string& folderPrefix, const std::string& name, std::string& tmp) {
     static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
-    const std::string stem = folderPrefix + "." + name.substr(0, 200) + ".qbtmp.";
+    const std::string stem = folderPrefix + "." + name.substr(0, 200) + std::string(TempMark);
     for (int attempt = 0; attempt < 100; ++attempt) {
         tmp = stem;
         uint64_t bits = random();
-        for (int i = 0; i < 6; ++i, bits /= 62) tmp += Letters[bits % 62];
+        for (size_t i = 0; i < TempLetterCount; ++i, bits /= 62) tmp += Letters[bits % 62];
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -89,71 +70,73 @@ int CreateTempFile(const std::string& folderPrefix, const std::string& name, std
     return -1;
 }
 
-// Rewrites the file itself. Only where no replacement file can take its
-// place although the user may write the file: a folder the user may not
-// write to, or an owner the replacement could not be given.
-TWriteResult WriteInPlace(const std::string& target, std::string_view bytes, TFlush flush) {
-    int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return Failure(TWriteError::CannotCreate, errno);
-    bool ok = WriteAll(fd, bytes) && (flush == TFlush::Deferred || ::fsync(fd) == 0);
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    return ok ? TWriteResult() : Failure(TWriteError::WriteFailed, err);
+// The new file takes the old one's owner, or false: a change of owner
+// clears the set-user-ID and set-group-ID bits, so the mode comes after it.
+bool GiveOwnerAndMode(int fd, const struct stat& old) {
+    struct stat now;
+    if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    ::fchmod(fd, old.st_mode & 07777);
+    return true;
 }
 
 }  // namespace
 
 TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes, TFlush flush) {
     std::string target;
-    if (!ResolveLinks(path, target)) return Failure(TWriteError::CannotCreate, ELOOP);
+    if (!ResolveLinks(path, target)) return WriteFailure(TWriteError::CannotCreate, ELOOP);
     size_t slash = target.rfind('/');
     std::string folderPrefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.empty()) return Failure(TWriteError::CannotCreate, EISDIR);
+    if (name.empty()) return WriteFailure(TWriteError::CannotCreate, EISDIR);
     struct stat old;
     bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) return Failure(TWriteError::CannotCreate, EISDIR);
+    if (exists && S_ISDIR(old.st_mode)) return WriteFailure(TWriteError::CannotCreate, EISDIR);
     // A FIFO or a device must not be swapped for a plain file.
-    if (exists && !S_ISREG(old.st_mode)) return Failure(TWriteError::CannotCreate, "Not a regular file");
+    if (exists && !S_ISREG(old.st_mode)) return WriteFailure(TWriteError::CannotCreate, "Not a regular file");
     // A file made read-only stays unwritten, even where the folder would let
     // us replace it.
-    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        return Failure(TWriteError::CannotCreate, errno);
+    if (int err = exists ? FileWriteRefusal(target) : 0) return WriteFailure(TWriteError::CannotCreate, err);
+    // A replacement would split the names of a hard-linked file into two files.
+    if (exists && old.st_nlink > 1) return RewriteInPlace(target, bytes, flush);
     std::string tmp;
     int fd = CreateTempFile(folderPrefix, name, tmp);
     if (fd < 0) {
         int err = errno;
-        if (exists && (err == EACCES || err == EPERM)) return WriteInPlace(target, bytes, flush);
-        return Failure(TWriteError::CannotCreate, err);
+        if (exists && (err == EACCES || err == EPERM)) return RewriteInPlace(target, bytes, flush);
+        return WriteFailure(TWriteError::CannotCreate, err);
     }
-    if (exists) {
-        // Owner first: a change of owner clears the set-user-ID and set-group-ID bits.
-        struct stat now;
-        if (::fstat(fd, &now) == 0 && (now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
-            ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return WriteInPlace(target, bytes, flush);
-        }
-        ::fchmod(fd, old.st_mode & 07777);
+    // Owner and mode before the bytes, so that nobody else may read them in
+    // between; the other attributes after them, as a write clears file
+    // capabilities.
+    bool ok = !exists || GiveOwnerAndMode(fd, old);
+    if (!ok) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return RewriteInPlace(target, bytes, flush);
     }
-    bool ok = WriteAll(fd, bytes) && (flush == TFlush::Deferred || ::fsync(fd) == 0);
+    ok = WriteAllAt(fd, bytes, 0);
     int err = errno;
+    if (ok && exists && !CopyExtendedAttributes(target, fd)) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return RewriteInPlace(target, bytes, flush);
+    }
+    ok = ok && (flush == TFlush::Deferred || ::fsync(fd) == 0);
+    if (!ok) err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
     if (!ok) {
         ::unlink(tmp.c_str());
-        return Failure(TWriteError::WriteFailed, err);
+        return WriteFailure(TWriteError::WriteFailed, err);
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         err = errno;
         ::unlink(tmp.c_str());
-        return Failure(TWriteError::CannotCreate, err);
+        return WriteFailure(TWriteError::CannotCreate, err);
     }
     return TWriteResult();
 }
@@ -163,6 +146,23 @@ void FlushFileSystems() { ::sync(); }
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes) {
     TWriteResult r = WriteFileSafely(path, bytes);
     return r ? std::string() : (r.SystemMessage.empty() ? std::string("write failed") : r.SystemMessage);
+}
+
+int FileWriteRefusal(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+bool IsSaveTemporaryName(std::string_view name) {
+    // "." + at least one character of the file's name + the mark + the letters.
+    const size_t tail = TempMark.size() + TempLetterCount;
+    if (name.size() < 2 + tail || name[0] != '.') return false;
+    if (name.substr(name.size() - tail, TempMark.size()) != TempMark) return false;
+    for (char c : name.substr(name.size() - TempLetterCount))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
 }
 
 int RenameNoReplace(const std::string& from, const std::string& to) {

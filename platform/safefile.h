@@ -8,19 +8,29 @@ namespace qb {
 
 enum class TWriteError { None, CannotCreate, WriteFailed };
 
+// What a failed rewrite in place left of the file. A failed save through a
+// replacement file never touches the old file and says nothing more.
+enum class TInPlaceOutcome { NotInPlace, LeftUnchanged, NotRestored };
+
 struct TWriteResult {
     TWriteError Error = TWriteError::None;
     std::string SystemMessage;  // strerror text of the failure, for logs and the CLI
+    TInPlaceOutcome InPlace = TInPlaceOutcome::NotInPlace;
     explicit operator bool() const { return Error == TWriteError::None; }
 };
 
 // Writes bytes to path through a temporary file in the same folder that is
 // renamed over the target, so a failed write leaves the old file whole. An
-// existing target keeps its permission bits and its owner; a symbolic link is
-// followed and its target replaced, the link stays. A file that is not
-// writable, a folder, FIFO or device is refused (CannotCreate). Where the
-// folder takes no new file, or the owner cannot be kept, a writable file is
-// rewritten in place instead, which a failure can leave cut short.
+// existing target keeps its permission bits, its owner, its ACL and its other
+// extended attributes; a symbolic link is followed and its target replaced,
+// the link stays. A file that is not writable (see FileWriteRefusal), a
+// folder, FIFO or device is refused (CannotCreate).
+//
+// The file itself is rewritten in place where a replacement would not be the
+// same file: it has more than one hard link, the folder takes no new file, or
+// the owner or an attribute could not be given to a new file. Its new size is
+// reserved first and the bytes it loses are kept until the write is done, so
+// that a failure (a full disk) leaves it exactly as it was (LeftUnchanged).
 //
 // EachFile waits until the bytes are on the disk before the rename, so even a
 // crash leaves the old or the new file. Deferred leaves that to the system (or
@@ -35,6 +45,14 @@ void FlushFileSystems();
 
 // Same, returning an error text (empty on success); for the program's own files.
 std::string WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// 0 when the file may be written, else the errno to report. A file without
+// any write bit stays unwritten even for root, who may write anything else.
+int FileWriteRefusal(const std::string& path);
+
+// True for the temporary files the save makes beside a file
+// (".NAME.qbtmp.XXXXXX"): a folder scan must never list them.
+bool IsSaveTemporaryName(std::string_view name);
 
 // Moves a file without ever replacing an existing one. Returns 0 or an errno.
 int RenameNoReplace(const std::string& from, const std::string& to);

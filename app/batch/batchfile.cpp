@@ -69,8 +69,10 @@ std::string LoadFailure(const TLoadResult& loaded, const std::string& path) {
 }
 
 std::string SaveFailure(const TWriteResult& written, const std::string& path) {
-    return "cannot save " + path + ": " +
-           (written.SystemMessage.empty() ? SaveErrorText(written, path) : written.SystemMessage);
+    std::string text = "cannot save " + path + ": " +
+                       (written.SystemMessage.empty() ? SaveErrorText(written, path) : written.SystemMessage);
+    if (std::string note = SaveOutcomeNote(written); !note.empty()) text += ". " + note;
+    return text;
 }
 
 }  // namespace
@@ -144,8 +146,8 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
     if (!textChanged) return;
     if (options.DryRun) {
         // The save refuses a file that is not writable; see it coming.
-        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-            outcome.Failures.push_back("cannot save " + path + ": " + std::strerror(errno));
+        if (int err = FileWriteRefusal(path))
+            outcome.Failures.push_back("cannot save " + path + ": " + std::strerror(err));
         else
             outcome.Changed = true;
         return;

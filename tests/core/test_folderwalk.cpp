@@ -1,4 +1,7 @@
 #include "discovery/folderwalk.h"
+#include "platform/safefile.h"
+
+#include "editor_testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -136,6 +141,49 @@ TEST_F(FolderWalk, LinksAndSpecialFiles) {
     const std::vector<std::string> expected = {Root + "/a.htm", Root + "/dangling.htm",
                                                Root + "/link.htm", Root + "/sub/b.htm"};
     EXPECT_EQ(found, expected);
+}
+
+TEST_F(FolderWalk, SaveTemporaryFilesAreNeverListed) {
+    // A save killed part way (here by a file-size limit, as by a crash)
+    // leaves its temporary file beside the file it was to replace.
+    MakeFile("sub/page.htm");
+    const std::string page = Root + "/sub/page.htm";
+    EXPECT_EQ(qbtest::RunInChild([&] {
+                  std::signal(SIGXFSZ, SIG_DFL);
+                  struct rlimit limit = {4096, 4096};
+                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                  WriteFileSafely(page, std::string(10000, 'n'));
+                  return std::string("not killed");
+              }),
+              "child died");
+    std::vector<std::string> left = Listing(Root + "/sub");
+    ASSERT_EQ(left.size(), 2u);
+    const std::string leftover = left[0] == "page.htm" ? left[1] : left[0];
+    EXPECT_TRUE(IsSaveTemporaryName(leftover)) << leftover;
+    EXPECT_TRUE(MatchesScanMask("*.htm*", leftover)) << leftover;
+
+    // Names close to a temporary file's are the user's own, and listed.
+    const std::vector<std::string> users = {"a.htm", ".a.htm.qbtmp.Ab3x9", ".a.htm.qbtmp.Ab3x9_",
+                                            "a.htm.qbtmp.Ab3x9Z", ".qbtmp.Ab3x9Z", ".a.htm.qbtmp.Ab3x9Z.htm",
+                                            ".a.htm.qbtmp.Ab3x9Zq"};
+    for (const std::string& name : users) {
+        MakeFile(name);
+        EXPECT_FALSE(IsSaveTemporaryName(name)) << name;
+    }
+    MakeFile(".a.htm.qbtmp.Ab3x9Z");
+    fs::create_symlink("a.htm", Root + "/.b.htm.qbtmp.000000");
+
+    std::vector<std::string> expected = {page};
+    for (const std::string& name : users) expected.push_back(Root + "/" + name);
+    std::sort(expected.begin(), expected.end());
+    for (const char* mask : {"*", "*.htm*", "*qbtmp*"}) {
+        std::vector<std::string> found = Walk(Root, true, mask);
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> matching;
+        for (const std::string& p : expected)
+            if (MatchesScanMask(mask, p.substr(p.rfind('/') + 1))) matching.push_back(p);
+        EXPECT_EQ(found, matching) << mask;
+    }
 }
 
 TEST_F(FolderWalk, UnreadableFolderAddsNothing) {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <map>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace qb;
@@ -24,6 +28,30 @@ std::string LinkTarget(const std::string& path) {
     return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
 }
 
+// Every extended attribute of a file, name -> value.
+std::map<std::string, std::string> Attributes(const std::string& path) {
+    std::map<std::string, std::string> attributes;
+    char names[4096], value[4096];
+    ssize_t n = ::listxattr(path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        ssize_t size = ::getxattr(path.c_str(), names + at, value, sizeof value);
+        attributes[names + at] = size < 0 ? "(unreadable)" : std::string(value, static_cast<size_t>(size));
+    }
+    return attributes;
+}
+
+// An access ACL in the kernel's form: the owner, nobody and the group may
+// read and write, others only read.
+std::string AclGivingNobodyWrite() {
+    struct Entry { uint16_t Tag, Perm; uint32_t Id; };
+    const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 6, qbtest::NobodyId}, {0x04, 4, ~0u},
+                             {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+    const uint32_t version = 2;
+    std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
+    acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return acl;
+}
+
 // The outcome of a write as one comparable text.
 std::string Outcome(const TWriteResult& r) {
     switch (r.Error) {
@@ -38,11 +66,10 @@ std::string Outcome(const TWriteResult& r) {
 
 TEST(SafeFile, KeepsPermissionBitsAndNewFilesFollowTheUmask) {
     TTempFolder dir;
-    for (mode_t mode : {0600, 0640, 0755, 0444}) {
+    for (mode_t mode : {0600, 0640, 0755, 0200}) {
         const std::string path = dir / "kept.txt";
         qbtest::WriteBytes(path, "old");
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        if (mode == 0444 && !qbtest::RunningAsRoot()) continue;  // refused, see below
         ASSERT_TRUE(WriteFileSafely(path, "new"));
         EXPECT_EQ(StatOf(path).st_mode & 07777, mode);
         EXPECT_EQ(qbtest::ReadBytes(path), "new");
@@ -112,6 +139,18 @@ TEST(SafeFile, RefusesFoldersFifosAndReadOnlyFiles) {
     EXPECT_EQ(Outcome(WriteFileSafely(dir.Path(), "x")), "cannot create");
     EXPECT_EQ(Outcome(WriteFileSafely(dir.Path() + "/", "x")), "cannot create");
 
+    // A file without any write bit stays as it is even for root, who could
+    // write it: making a file read-only is how users protect it.
+    for (mode_t mode : {0444, 0400, 0555}) {
+        const std::string path = dir / "protected.txt";
+        qbtest::WriteBytes(path, "old");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        EXPECT_EQ(Outcome(WriteFileSafely(path, "new")), "cannot create") << std::oct << mode;
+        EXPECT_EQ(qbtest::ReadBytes(path), "old");
+        EXPECT_EQ(FileWriteRefusal(path), EACCES);
+        ::unlink(path.c_str());
+    }
+
     // The folder would allow a replacement, the file itself says no.
     if (qbtest::RunningAsRoot())
         ASSERT_EQ(::chown(dir.Path().c_str(), qbtest::NobodyId, qbtest::NobodyId), 0);
@@ -171,4 +210,51 @@ TEST(SafeFile, LongFileNames) {
         EXPECT_EQ(dir.EntryCount(), 1u);
         ::unlink(path.c_str());
     }
+}
+
+TEST(SafeFile, HardLinkedFileKeepsItsLinks) {
+    TTempFolder dir;
+    const std::string path = dir / "a.txt", second = dir / "b.txt";
+    qbtest::WriteBytes(path, "old text");
+    ASSERT_EQ(::link(path.c_str(), second.c_str()), 0);
+    const ino_t inode = StatOf(path).st_ino;
+    for (const std::string& text : {std::string("new, longer text"), std::string("short")}) {
+        ASSERT_TRUE(WriteFileSafely(path, text));
+        EXPECT_EQ(qbtest::ReadBytes(path), text);
+        EXPECT_EQ(qbtest::ReadBytes(second), text);
+        EXPECT_EQ(StatOf(path).st_ino, inode);
+        EXPECT_EQ(StatOf(path).st_nlink, 2u);
+    }
+    EXPECT_EQ(dir.EntryCount(), 2u);
+}
+
+TEST(SafeFile, KeepsAclAndExtendedAttributes) {
+    TTempFolder dir;
+    const std::string path = dir / "tagged.txt";
+    qbtest::WriteBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    if (::setxattr(path.c_str(), "user.origin", "scanner 7", 9, 0) != 0)
+        GTEST_SKIP() << "no user extended attributes on " << dir.Path() << ": " << std::strerror(errno);
+    const std::string acl = AclGivingNobodyWrite();
+    ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
+        << std::strerror(errno);
+    if (qbtest::RunningAsRoot()) {
+        ASSERT_EQ(::setxattr(path.c_str(), "trusted.kept", "t", 1, 0), 0);
+    }
+    const auto before = Attributes(path);
+    const mode_t mode = StatOf(path).st_mode;
+    ASSERT_TRUE(WriteFileSafely(path, "new"));
+    EXPECT_EQ(qbtest::ReadBytes(path), "new");
+    EXPECT_EQ(Attributes(path), before);
+    EXPECT_EQ(StatOf(path).st_mode, mode);
+    EXPECT_EQ(dir.EntryCount(), 1u);
+
+    // A new file in a folder with a default ACL gets that ACL; the file it
+    // replaces had none, and so has none afterwards.
+    const std::string plain = dir / "plain.txt";
+    qbtest::WriteBytes(plain, "old");
+    ASSERT_EQ(::setxattr(dir.Path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
+    const auto plainBefore = Attributes(plain);
+    ASSERT_TRUE(WriteFileSafely(plain, "new"));
+    EXPECT_EQ(Attributes(plain), plainBefore);
 }

@@ -1,0 +1,15 @@
+#pragma once
+// Extended attributes (ACLs among them, as system.posix_acl_access) carried
+// from a file to the file that replaces it.
+
+#include <string>
+
+namespace qb {
+
+// Gives the open file fd exactly the extended attributes of the file at
+// path: each of them with its value, none other. False, with errno set, when
+// one could not be read or given; a file system without extended attributes
+// has none to give.
+bool CopyExtendedAttributes(const std::string& from, int toFd);
+
+}  // namespace qb
