@@ -111,29 +111,41 @@ struct TSyncCase {
 
 void PrintTo(const TSyncCase& c, std::ostream* os) { *os << c.Name; }
 
-class BatchSync : public BatchCommand, public testing::WithParamInterface<TSyncCase> {};
+bool StraceWorks() { return system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
+
+// Runs the command on the folder under strace, which records (and may fail)
+// the calls that put files on the disk.
+class BatchTraced : public BatchCommand {
+protected:
+    TRun RunTraced(std::vector<std::string> args, const std::vector<std::string>& straceOptions = {}) {
+        TSpawn spawn(std::move(args));
+        spawn.Args.push_back(Dir);
+        spawn.Prefix = {"strace", "-f", "-qq", "-e", "trace=sync,syncfs,fsync,fdatasync", "-o", Root + "/trace"};
+        spawn.Prefix.insert(spawn.Prefix.end(), straceOptions.begin(), straceOptions.end());
+        return Spawn(spawn);
+    }
+    std::map<std::string, int> TracedCalls() const {
+        std::map<std::string, int> calls;
+        std::ifstream in(Root + "/trace");
+        std::smatch m;
+        for (std::string line; std::getline(in, line);)
+            if (std::regex_search(line, m, std::regex("^[0-9]* *([a-z]+)\\("))) ++calls[m[1]];
+        return calls;
+    }
+};
+
+class BatchSync : public BatchTraced, public testing::WithParamInterface<TSyncCase> {};
 
 // The run puts on the disk what it wrote, and only that: one syncfs() of
 // the file system it wrote to, never a sync() of every file system, and
-// nothing at all when it wrote nothing. The system calls are seen by strace.
+// nothing at all when it wrote nothing.
 TEST_P(BatchSync, OnlyWhatTheRunWrote) {
     const TSyncCase& c = GetParam();
-    if (system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "strace is not installed or may not trace here";
+    if (!StraceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
     Put({{"a.htm", "word"}, {"b.htm", "word"}, {"c.htm", "text"}});
-    const std::string trace = Root + "/trace";
-    TSpawn spawn(c.Args);
-    spawn.Args.push_back(Dir);
-    spawn.Prefix = {"strace", "-f", "-qq", "-e", "trace=sync,syncfs,fsync,fdatasync", "-o", trace};
-    TRun run = Spawn(spawn);
+    TRun run = RunTraced(c.Args);
     ASSERT_EQ(run.Status, 0) << run.Err;
-
-    std::map<std::string, int> calls;
-    std::ifstream in(trace);
-    std::smatch m;
-    for (std::string line; std::getline(in, line);)
-        if (std::regex_search(line, m, std::regex("^(?:\\[pid +)?[0-9]*\\]? *([a-z]+)\\("))) ++calls[m[1]];
-    EXPECT_EQ(calls, c.Calls);
+    EXPECT_EQ(TracedCalls(), c.Calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BatchSync, testing::Values(
@@ -144,5 +156,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchSync, testing::Values(
     // Each file waits for the disk before it replaces the old one.
     TSyncCase{"EachFile", {"--replace", "word", "--with", "x", "--sync=each"}, {{"fsync", 2}}}),
     [](const testing::TestParamInfo<TSyncCase>& info) { return std::string(info.param.Name); });
+
+// The disk refuses what was written: the run says so and fails.
+TEST_F(BatchTraced, DiskErrorWhenSyncingIsAFailure) {
+    if (!StraceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
+    Put({{"a.htm", "word"}});
+    TRun run = RunTraced({"--replace", "word", "--with", "x"}, {"-e", "inject=syncfs:error=EIO"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "quillbatch-batch: cannot put the saved files on the disk: Input/output error\n");
+    EXPECT_EQ(SortedLines(run.Out),
+              Lines({"changed: {D}/a.htm", "1 files scanned, 1 changed, 0 renamed, 0 skipped as read-only, 1 failed"}));
+}
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <condition_variable>
 #include <dlfcn.h>
 #include <mutex>
@@ -37,12 +38,14 @@ struct TSyncRecord {
     std::vector<TSyncfsCall> SyncfsCalls;
     bool Waiting = false;  // a syncfs() waits for the window thread
     bool Release = false;
+    bool Fail = false;  // the disk reports an error
 
-    void Reset() {
+    void Reset(bool fail) {
         std::lock_guard lock(Mutex);
         SyncCalls = 0;
         SyncfsCalls.clear();
         Waiting = Release = false;
+        Fail = fail;
     }
 } Record;
 
@@ -64,6 +67,10 @@ extern "C" int syncfs(int fd) noexcept {
         const bool released = Record.Changed.wait_for(lock, 5s, [] { return Record.Release; });
         Record.Waiting = false;
         Record.SyncfsCalls.push_back({std::this_thread::get_id(), st.st_dev, released});
+        if (Record.Fail) {
+            errno = EIO;
+            return -1;
+        }
     }
     using TSyncfs = int (*)(int);
     static const auto real = reinterpret_cast<TSyncfs>(::dlsym(RTLD_NEXT, "syncfs"));
@@ -76,12 +83,15 @@ private slots:
     void OnlyWhatAllWroteOffTheWindowThread_data() {
         QTest::addColumn<QString>("replace");
         QTest::addColumn<int>("written");  // files saved during All (the last stays in the editor)
-        QTest::newRow("nothing written") << "none" << 0;
-        QTest::newRow("files written") << "x" << 2;
+        QTest::addColumn<bool>("diskError");
+        QTest::newRow("nothing written") << "none" << 0 << false;
+        QTest::newRow("files written") << "x" << 2 << false;
+        QTest::newRow("disk error") << "x" << 2 << true;
     }
     void OnlyWhatAllWroteOffTheWindowThread() {
         QFETCH(QString, replace);
         QFETCH(int, written);
+        QFETCH(bool, diskError);
         TProgramFolder folder;
         std::vector<std::string> paths;
         for (int i = 0; i < 3; ++i) {
@@ -96,7 +106,7 @@ private slots:
         for (const std::string& p : paths) w->FileList->Add(p);
         w->ListBox1Model->SetRowCount(3);
 
-        Record.Reset();
+        Record.Reset(diskError);
         QTimer releaser;
         connect(&releaser, &QTimer::timeout, [] {
             std::lock_guard lock(Record.Mutex);
@@ -124,6 +134,15 @@ private slots:
         QCOMPARE(call.Device, data.st_dev);
         QVERIFY(call.Thread != std::this_thread::get_id());
         QVERIFY(call.ReleasedByWindow);
+        // A disk error is told; otherwise All ends without a word.
+        if (!diskError) {
+            QVERIFY(w.Prompts.Asked.empty());
+            return;
+        }
+        QCOMPARE(w.Prompts.Asked.size(), size_t(1));
+        QCOMPARE(w.Prompts.Asked[0].Text, std::string("Cannot put the saved files on the disk: Input/output error"));
+        QCOMPARE(w.Prompts.Asked[0].Title, std::string("Error"));
+        QCOMPARE(w.Prompts.Asked[0].Style, 16);
     }
 };
 
