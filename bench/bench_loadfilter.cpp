@@ -6,6 +6,7 @@
 #include "editor/linebreaks.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -47,6 +48,32 @@ std::string MakeText(const char* lineBreak) {
     return text;
 }
 
+// The same markup, a third of its words holding letters beyond ASCII (two-,
+// three- and four-byte characters).
+std::string MakeUtf8Text() {
+    std::mt19937 random(3);
+    const std::string ascii[] = {"<p>", "text ", "class=\"a\" ", "</div>", "\tindent ", "lorem ", "ipsum "};
+    const std::string other[] = {"caf\xC3\xA9 ", "na\xC3\xAFve ", "Stra\xC3\x9F" "e ", "\xE2\x80\x94 ",
+                                 "\xE6\x97\xA5\xE6\x9C\xAC ", "\xF0\x9F\x98\x80 ", "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82 "};
+    std::string text;
+    text.reserve(Size + 200);
+    while (text.size() < Size) {
+        std::size_t lineEnd = text.size() + 20 + random() % 80;
+        while (text.size() < lineEnd) text += random() % 3 == 0 ? other[random() % 7] : ascii[random() % 7];
+        text += '\n';
+    }
+    while (text.size() > Size || (text.back() & 0xC0) == 0x80 || static_cast<unsigned char>(text.back()) >= 0xC0)
+        text.pop_back();  // end on a whole character
+    return text;
+}
+
+// Runs a shell command and returns its best time of five, in milliseconds.
+double CommandMs(const std::string& command) {
+    return BestMs([&] {
+        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
+    });
+}
+
 std::string MakeBinary() {
     std::mt19937 random(2);
     std::string bytes(Size, '\0');
@@ -62,11 +89,12 @@ void Report(const char* what, double ms) {
 
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : "/tmp";
-    const std::string lf = MakeText("\n"), crlf = MakeText("\r\n"), binary = MakeBinary();
+    const std::string lf = MakeText("\n"), crlf = MakeText("\r\n"), binary = MakeBinary(), utf8 = MakeUtf8Text();
     std::string text;
     text.reserve(Size);
     for (auto [name, bytes] : {std::pair{"filter, 4096-byte blocks, LF text", &lf},
                                std::pair{"filter, 4096-byte blocks, CR LF text", &crlf},
+                               std::pair{"filter, 4096-byte blocks, UTF-8 text", &utf8},
                                std::pair{"filter, 4096-byte blocks, random bytes", &binary}}) {
         Report(name, BestMs([&] {
                    text.clear();
@@ -75,6 +103,18 @@ int main(int argc, char** argv) {
                        filter.Append(std::string_view(*bytes).substr(at, LoadBlockSize), text);
                }));
     }
+
+    // UTF-8 validation side by side with iconv checking the same file.
+    const std::string utf8Path = folder + "/bench_loadfilter_utf8." + std::to_string(::getpid()) + ".txt";
+    std::ofstream(utf8Path, std::ios::binary) << utf8;
+    TLoadResult utf8Loaded;
+    const double load = BestMs([&] { utf8Loaded = LoadDocumentFile(utf8Path); });
+    Report("LoadDocumentFile, UTF-8 file in the page cache", load);
+    const double iconv = CommandMs("iconv -f UTF-8 -t UTF-8 " + utf8Path + " > /dev/null");
+    Report("iconv -f UTF-8 -t UTF-8, same file", iconv);
+    std::printf("%-48s %8.2f x iconv (goal: at most 0.5)\n", "LoadDocumentFile / iconv", load / iconv);
+    std::remove(utf8Path.c_str());
+    if (utf8Loaded.NeededReplacement || utf8Loaded.Text != utf8) return 1;
 
     const std::string path = folder + "/bench_loadfilter." + std::to_string(::getpid()) + ".txt";
     std::ofstream(path, std::ios::binary) << crlf;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -59,9 +60,10 @@ bool LinkCountsAsFile(int dirFd, const char* name) {
 class TWalker {
 public:
     TWalker(std::string folderPath, bool subfolders, const TScanMask& mask,
-            const std::atomic<bool>& stopRequested, const TFoundFileProc& onFound)
+            const std::atomic<bool>& stopRequested, const TFoundFileProc& onFound,
+            const TUnreadableFolderProc& onUnreadable)
         : FPath(std::move(folderPath)), FSubfolders(subfolders), FMask(mask),
-          FStopRequested(stopRequested), FOnFound(onFound) {}
+          FStopRequested(stopRequested), FOnFound(onFound), FOnUnreadable(onUnreadable) {}
 
     // Walks the folder open as fd (taken over) whose path, ending with "/",
     // is in FPath. A stop ends every level: the flag, once set, stays set
@@ -69,14 +71,21 @@ public:
     void Walk(int fd) {
         TDirHandle dir(fdopendir(fd));
         if (!dir) {
+            Unreadable(errno);
             close(fd);
             return;
         }
         const size_t base = FPath.size();
+        errno = 0;
         while (const dirent* entry = readdir(dir.get())) {
             Visit(dirfd(dir.get()), *entry, base);
             if (FStopRequested.load(std::memory_order_acquire))
                 return;
+            errno = 0;
+        }
+        if (errno != 0) {  // the listing broke off
+            FPath.resize(base);
+            Unreadable(errno);
         }
     }
 
@@ -111,11 +120,18 @@ private:
     void EnterFolder(int dirFd, const char* name, size_t base) {
         // O_NOFOLLOW: an entry swapped for a link since it was listed is not entered.
         const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return;  // cannot be listed: adds nothing
+        const int error = errno;
         FPath.resize(base);
         FPath.append(name).push_back('/');
-        Walk(fd);
+        if (fd >= 0)
+            Walk(fd);
+        else if (error != ELOOP && error != ENOTDIR)  // else no longer a folder since it was listed
+            Unreadable(error);                        // adds nothing
+    }
+
+    void Unreadable(int error) {
+        if (FOnUnreadable)
+            FOnUnreadable(std::string_view(FPath).substr(0, FPath.size() - 1), error);
     }
 
     void Found(const char* name, size_t base) {
@@ -129,21 +145,26 @@ private:
     const TScanMask& FMask;
     const std::atomic<bool>& FStopRequested;
     const TFoundFileProc& FOnFound;
+    const TUnreadableFolderProc& FOnUnreadable;
 };
 
 }  // namespace
 
 void WalkFolder(const std::string& folder, bool subfolders, const TScanMask& mask,
-                const std::atomic<bool>& stopRequested, const TFoundFileProc& onFound) {
+                const std::atomic<bool>& stopRequested, const TFoundFileProc& onFound,
+                const TUnreadableFolderProc& onUnreadable) {
     if (!mask.IsValid() || folder.empty())
         return;
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        if (onUnreadable)
+            onUnreadable(folder, errno);
         return;
+    }
     std::string path = folder;
     if (path.back() != '/')
         path.push_back('/');
-    TWalker(std::move(path), subfolders, mask, stopRequested, onFound).Walk(fd);
+    TWalker(std::move(path), subfolders, mask, stopRequested, onFound, onUnreadable).Walk(fd);
 }
 
 }  // namespace qb

@@ -13,6 +13,8 @@
 namespace qb {
 
 using TFoundFileProc = std::function<void(std::string_view fullPath)>;
+// A folder the walk could not list (path without a trailing "/", errno).
+using TUnreadableFolderProc = std::function<void(std::string_view folderPath, int error)>;
 
 // Calls onFound with the full path of each matching file, depth first: a
 // subfolder's files come at the subfolder's place in its parent's listing.
@@ -26,11 +28,13 @@ using TFoundFileProc = std::function<void(std::string_view fullPath)>;
 // - The temporary files of a save (see IsSaveTemporaryName) are never listed.
 // - Pipes, sockets and device nodes are skipped: reading a pipe would block
 //   the program, and none of them holds text to edit.
-// - A folder that cannot be listed adds nothing; the walk goes on.
+// - A folder that cannot be listed adds nothing; the walk goes on. It is
+//   passed to onUnreadable, when given.
 // - stopRequested is checked after each entry; once set, the whole walk ends.
 // - An invalid mask finds nothing.
 // Errors thrown by onFound leave the walk (every open folder is closed).
 void WalkFolder(const std::string& folder, bool subfolders, const TScanMask& mask,
-                const std::atomic<bool>& stopRequested, const TFoundFileProc& onFound);
+                const std::atomic<bool>& stopRequested, const TFoundFileProc& onFound,
+                const TUnreadableFolderProc& onUnreadable = {});
 
 }  // namespace qb

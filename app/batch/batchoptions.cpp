@@ -39,6 +39,16 @@ const char* NameOf(int id) {
     return "?";
 }
 
+// What getopt_long turned down, named as the user wrote it: optopt holds the
+// letter of an unknown short option (also inside a group such as -xv), the id
+// of a long option given a text it does not take, or 0 for an unknown long
+// option, which is then the argument just read.
+std::string UnknownOption(char** argv) {
+    if (optopt >= OptMask) return std::string("option '--") + NameOf(optopt) + "' takes no text";
+    if (optopt != 0) return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+    return std::string("unknown option '") + argv[optind - 1] + "'";
+}
+
 TBatchCommandLine BadUsage(std::string error) {
     TBatchCommandLine line;
     line.Action = TBatchAction::BadUsage;
@@ -87,7 +97,7 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
         case OptHelp: line.Action = TBatchAction::Help; return line;
         case OptVersion: line.Action = TBatchAction::Version; return line;
         case ':': return BadUsage(std::string("option '--") + NameOf(optopt) + "' needs a text");
-        default: return BadUsage(std::string("unknown option '") + argv[optind - 1] + "'");
+        default: return BadUsage(UnknownOption(argv));
         }
     }
     if (optind < argc) o.Folder = argv[optind++];

@@ -37,6 +37,13 @@ void TBatchReport::Add(const TFileOutcome& o) {
     if (!o.Failures.empty()) ++FFailed;
 }
 
+void TBatchReport::SameFile(std::string_view path, std::string_view firstName) {
+    FProgress.Clear();
+    const std::string label = "same file as " + std::string(firstName) + ": ";
+    PrintLine(label, path);
+    ++FSameFile;
+}
+
 void TBatchReport::Failure(std::string_view message) {
     FProgress.Clear();
     Error(message);
@@ -52,11 +59,14 @@ void TBatchReport::PrintSummary(std::size_t scanned) {
     FProgress.Clear();
     if (FDryRun)
         std::printf("dry run: %zu files scanned, %zu would change, %zu would be renamed, "
-                    "%zu skipped as read-only, %zu failed\n",
+                    "%zu skipped as read-only, %zu failed",
                     scanned, FChanged, FRenamed, FReadOnly, FFailed);
     else
-        std::printf("%zu files scanned, %zu changed, %zu renamed, %zu skipped as read-only, %zu failed\n",
+        std::printf("%zu files scanned, %zu changed, %zu renamed, %zu skipped as read-only, %zu failed",
                     scanned, FChanged, FRenamed, FReadOnly, FFailed);
+    // Only when there were any, so that the usual line stays as it always was.
+    if (FSameFile > 0) std::printf(", %zu skipped as links to files already done", FSameFile);
+    std::putchar('\n');
 }
 
 }  // namespace qb

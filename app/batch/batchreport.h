@@ -1,6 +1,6 @@
 #pragma once
-// What a run prints: a line per changed, renamed or read-only file on standard
-// output, each failure with its reason on standard error, and the summary.
+// What a run prints: a line per changed, renamed or read-only file and per
+// second name of a file on standard output, each failure with its reason on standard error, and the summary.
 
 #include "app/batch/batchfile.h"
 #include "app/batch/batchprogress.h"
@@ -15,6 +15,8 @@ public:
     TBatchReport(bool dryRun, TBatchProgress& progress) : FDryRun(dryRun), FProgress(progress) {}
 
     void Add(const TFileOutcome& outcome);
+    // A second name (a link) of a file the run has already done: passed over.
+    void SameFile(std::string_view path, std::string_view firstName);
     // A failure of the run itself; it counts as a failed file.
     void Failure(std::string_view message);
     void PrintSummary(std::size_t scanned);
@@ -25,7 +27,7 @@ private:
 
     bool FDryRun;
     TBatchProgress& FProgress;
-    std::size_t FChanged = 0, FRenamed = 0, FReadOnly = 0, FFailed = 0;
+    std::size_t FChanged = 0, FRenamed = 0, FReadOnly = 0, FFailed = 0, FSameFile = 0;
 };
 
 }  // namespace qb

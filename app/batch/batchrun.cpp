@@ -6,7 +6,8 @@
 #include "discovery/folderwalk.h"
 #include "discovery/scanmask.h"
 #include "discovery/tfilelistchunk.h"
-#include "platform/safefile.h"
+#include "platform/filesystemsync.h"
+#include "transform/runfileset.h"
 
 #include <atomic>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +59,23 @@ std::string FolderProblem(const std::string& folder) {
     return std::string();
 }
 
+// One file, whatever goes wrong inside: an error thrown by it (out of
+// memory, say) is that file's failure and the run goes on.
+void TransformOneFile(const TBatchOptions& options, const std::string& path, TFileOutcome& outcome) {
+    std::string reason;
+    try {
+        TransformBatchFile(options, path, outcome);
+        return;
+    } catch (const std::bad_alloc&) {
+        reason = std::strerror(ENOMEM);
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    // What the file went through before the error stays reported with it.
+    if (outcome.Path != path) outcome.Reset(path);
+    outcome.Failures.push_back("cannot transform " + path + ": " + reason);
+}
+
 }  // namespace
 
 int RunBatch(const TBatchOptions& options) {
@@ -66,26 +85,41 @@ int RunBatch(const TBatchOptions& options) {
     }
     CatchStopSignals();
     TBatchProgress progress;
+    TBatchReport report(options.DryRun, progress);
 
     // The whole list first, as a scan does before All: a file renamed into a
     // folder not yet walked must not come up a second time.
     TFileListChunk list;
-    WalkFolder(options.Folder, options.Subfolders, TScanMask::Compile(options.Mask), StopRequested,
-               [&](std::string_view path) {
-                   list.Add(path);
-                   progress.Scanning(static_cast<std::size_t>(list.GetCount()));
-               });
+    WalkFolder(
+        options.Folder, options.Subfolders, TScanMask::Compile(options.Mask), StopRequested,
+        [&](std::string_view path) {
+            list.Add(path);
+            progress.Scanning(static_cast<std::size_t>(list.GetCount()));
+        },
+        [&](std::string_view folder, int error) {
+            report.Failure("cannot read folder " + std::string(folder) + ": " + std::strerror(error));
+        });
 
     const int32_t count = list.GetCount();
-    TBatchReport report(options.DryRun, progress);
     TFileOutcome outcome;
+    TRunFileSet met;
+    // What the run wrote or renamed, put on the disk when it ends (--sync=end).
+    TFileSystemSync written;
     int32_t done = 0;
     for (; done < count && !StopRequested.load(std::memory_order_acquire); ++done) {
-        TransformBatchFile(options, list.Get(done), outcome);
-        report.Add(outcome);
+        const std::string path(list.Get(done));
+        if (const std::string* first = met.EarlierName(path)) {
+            report.SameFile(path, *first);
+        } else {
+            TransformOneFile(options, path, outcome);
+            report.Add(outcome);
+            if (!options.DryRun && !options.SyncEachFile && (outcome.Changed || !outcome.NewPath.empty()))
+                written.Add(outcome.NewPath.empty() ? outcome.Path : outcome.NewPath);
+        }
         progress.Working(static_cast<std::size_t>(done + 1), static_cast<std::size_t>(count));
     }
-    if (!options.DryRun && !options.SyncEachFile) FlushFileSystems();
+    if (std::string failure = written.Run(); !failure.empty())
+        report.Failure("cannot put the saved files on the disk: " + failure);
     report.PrintSummary(static_cast<std::size_t>(count));
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         report.Failure(std::string("cannot write the output: ") + std::strerror(errno));

@@ -6,6 +6,7 @@
 
 #include "app/programenv.h"
 #include "discovery/tfilelistchunk.h"
+#include "platform/filesystemsync.h"
 #include "platform/prompt.h"
 #include "platform/ui/services.h"
 
@@ -88,6 +89,7 @@ public:
     std::string ScanMask;
     bool ScanSubfolders = false;
     bool AllRunning = false;  // the All loop is under way
+    TFileSystemSync AllWritten;  // where the All under way saved or renamed files
 
     // ---- controls ---------------------------------------------------------------
     QFrame* Panel1 = nullptr;

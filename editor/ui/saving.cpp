@@ -63,6 +63,7 @@ void TMainForm::SaveExecute() {
         TWriteResult written = SaveDocumentText(CurrentFile, Document->Text(), Document->LineBreakStyle,
                                                 AllRunning ? TFlush::Deferred : TFlush::EachFile);
         if (!written) error = SaveErrorText(written, CurrentFile);
+        else if (AllRunning) AllWritten.Add(CurrentFile);
     }
     if (error.empty()) {
         ShowCurrentFileLabel();

@@ -1,170 +1,16 @@
 // quillbatch-batch run as a program on real folders: the files on disk, the
 // lines it prints and its exit status.
 
-#include <gtest/gtest.h>
+#include "batchfixture.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <map>
 #include <regex>
-#include <sstream>
-#include <string>
 #include <tuple>
-#include <vector>
 
+using namespace qbclitest;
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 namespace {
-
-using TFiles = std::map<std::string, std::string>;  // path below the folder -> bytes
-
-struct TRun {
-    int Status = -1;  // exit status, -1 when ended by a signal
-    int Signal = 0;
-    std::string Out, Err;
-};
-
-struct TSpawn {
-    explicit TSpawn(std::vector<std::string> args, std::string workDir = {})
-        : Args(std::move(args)), WorkDir(std::move(workDir)) {}
-
-    std::vector<std::string> Args;
-    std::string WorkDir;           // empty: the test's own
-    long FileSizeLimit = -1;       // RLIMIT_FSIZE for the child; -1: unchanged
-    // Called whenever standard output grew; may signal the child.
-    std::function<void(pid_t, const std::string& out)> OnOutput;
-};
-
-TRun Spawn(const TSpawn& spawn) {
-    std::vector<std::string> args{QB_BATCH_EXE};
-    args.insert(args.end(), spawn.Args.begin(), spawn.Args.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe";
-        return {};
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        if (!spawn.WorkDir.empty() && chdir(spawn.WorkDir.c_str()) != 0) _exit(126);
-        if (spawn.FileSizeLimit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
-            rlimit limit{static_cast<rlim_t>(spawn.FileSizeLimit), static_cast<rlim_t>(spawn.FileSizeLimit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    TRun run;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.Out, &run.Err};
-    int open = 2;
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0) continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char buf[4096];
-            ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-                continue;
-            }
-            sinks[i]->append(buf, static_cast<size_t>(n));
-            if (i == 0 && spawn.OnOutput) spawn.OnOutput(pid, run.Out);
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) run.Status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.Signal = WTERMSIG(status);
-    return run;
-}
-
-std::vector<std::string> SortedLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
-        text.replace(p, from.size(), to);
-    return text;
-}
-
-class BatchCommand : public testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qb-cli-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Root = pattern;
-        Dir = Root + "/tree";
-        fs::create_directory(Dir);
-    }
-    void TearDown() override { fs::remove_all(Root); }
-
-    void Put(const TFiles& files) {
-        for (const auto& [name, bytes] : files) {
-            fs::path p = fs::path(Dir) / name;
-            fs::create_directories(p.parent_path());
-            std::ofstream(p, std::ios::binary) << bytes;
-        }
-    }
-
-    // Every entry below the folder: files with their bytes, links as "-> target".
-    TFiles Tree() const {
-        TFiles files;
-        for (const auto& e : fs::recursive_directory_iterator(Dir)) {
-            std::string name = fs::relative(e.path(), Dir).string();
-            if (e.is_symlink())
-                files[name] = "-> " + fs::read_symlink(e.path()).string();
-            else if (e.is_regular_file()) {
-                std::ifstream in(e.path(), std::ios::binary);
-                files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-            }
-        }
-        return files;
-    }
-
-    TRun Run(std::vector<std::string> args, bool withFolder = true) {
-        if (withFolder) args.push_back(Dir);
-        return Spawn(TSpawn(args));
-    }
-
-    // Expected output lines, "{D}" standing for the folder.
-    std::vector<std::string> Lines(const std::vector<std::string>& lines) const {
-        std::vector<std::string> out;
-        for (const std::string& l : lines) out.push_back(Replaced(l, "{D}", Dir));
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-    std::string Root, Dir;
-};
 
 // ---- edits that go through -------------------------------------------------------
 
@@ -434,6 +280,10 @@ TEST_F(BatchCommand, BadUsageChangesNothing) {
         {{"--replace", "a", "--with", "b", "--mask", "[a"}, "invalid mask '[a'"},
         {{"--replace", "a", "--with", "b", "--mask", ""}, "invalid mask ''"},
         {{"--replace", "a", "--with", "b", "--bogus"}, "unknown option '--bogus'"},
+        // Named as written: a letter inside a group, a long option given a text.
+        {{"--replace", "a", "--with", "b", "-xv"}, "unknown option '-x'"},
+        {{"--replace", "a", "--with", "b", "--names=1"}, "option '--names' takes no text"},
+        {{"--replace", "a", "--with", "b", "--dry-run=yes"}, "option '--dry-run' takes no text"},
         {{"--replace", "a", "--with", "b", "other-folder"}, "one folder only; also given: 'other-folder'"},
         {{"--replace", "a", "--with"}, "option '--with' needs a text"},
         {{"--replace", "a", "--with", "b", "--sync", "never"}, "--sync takes 'each' or 'end', not 'never'"},

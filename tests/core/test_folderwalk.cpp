@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
@@ -186,18 +187,31 @@ TEST_F(FolderWalk, SaveTemporaryFilesAreNeverListed) {
     }
 }
 
-TEST_F(FolderWalk, UnreadableFolderAddsNothing) {
+// A folder that cannot be listed adds nothing; it is reported to the caller
+// that asks, with the reason. Root lists every folder, so the walk is made as
+// an unprivileged user.
+TEST_F(FolderWalk, UnreadableFolderAddsNothingAndIsReported) {
     MakeFile("a.htm");
     MakeFile("locked/secret.htm");
     MakeFile("open/b.htm");
+    ASSERT_EQ(chmod(Root.c_str(), 0755), 0);
     ASSERT_EQ(chmod((Root + "/locked").c_str(), 0), 0);
-    if (DIR* dir = opendir((Root + "/locked").c_str())) {
-        closedir(dir);
-        GTEST_SKIP() << "permissions do not stop listing here (running as root)";
-    }
-    std::vector<std::string> found = Walk(Root, true, "*.htm");
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (std::vector<std::string>{Root + "/a.htm", Root + "/open/b.htm"}));
+    const std::string result = qbtest::RunAsNobody([this] {
+        std::vector<std::string> found;
+        std::string reported;
+        const std::atomic<bool> stop{false};
+        WalkFolder(
+            Root, true, TScanMask::Compile("*.htm"), stop, [&](std::string_view path) { found.emplace_back(path); },
+            [&](std::string_view folder, int error) {
+                reported += std::string(folder) + ": " + std::strerror(error) + "\n";
+            });
+        std::sort(found.begin(), found.end());
+        std::string out;
+        for (const std::string& path : found) out += path + "\n";
+        // Without a report callback the walk is the same, silently.
+        return out + reported + (Walk(Root, true, "*.htm").size() == found.size() ? "same" : "differs");
+    });
+    EXPECT_EQ(result, Root + "/a.htm\n" + Root + "/open/b.htm\n" + Root + "/locked: Permission denied\nsame");
 }
 
 TEST_F(FolderWalk, StopEndsTheWholeWalk) {

@@ -184,27 +184,76 @@ private slots:
         }
     }
 
-    void AbortAndEscapeStopAllAfterTheCurrentFile_data() {
-        QTest::addColumn<bool>("escape");
-        QTest::newRow("Abort button") << false;
-        QTest::newRow("Escape") << true;
+    // A stopped All stays on the file it stopped at, so that the next All asks
+    // whether to start over; No goes on after that file.
+    void StoppedAllKeepsItsPlaceForTheNextAll_data() {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<int>("stoppedAt");
+        QTest::addColumn<QList<int>>("transformed");  // in the end, after All and No
+        QTest::newRow("Abort button") << "abort" << 0 << QList<int>{0, 1, 2, 3, 4};
+        QTest::newRow("Escape") << "escape" << 0 << QList<int>{0, 1, 2, 3, 4};
+        // Cancel at the occurrence in file 1: that file stays as it was.
+        QTest::newRow("Cancel in a question") << "cancel" << 1 << QList<int>{0, 2, 3, 4};
     }
-    void AbortAndEscapeStopAllAfterTheCurrentFile() {
-        QFETCH(bool, escape);
-        TRun run(5);
+    void StoppedAllKeepsItsPlaceForTheNextAll() {
+        QFETCH(QString, stop);
+        QFETCH(int, stoppedAt);
+        QFETCH(QList<int>, transformed);
+        TRun run(5, /*confirm=*/stop == "cancel");
         auto& w = run.w();
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.Form.get()));
         w->Memo2->setFocus();
-        QTimer::singleShot(0, w.Form.get(), [&] {
-            if (escape) QTest::keyClick(w->Memo2, Qt::Key_Escape);
-            else w->BitBtn5->click();
-        });
+        if (stop == "cancel") {
+            // The occurrence in file 0, saving file 0, the occurrence in file 1.
+            w.Prompts.Queue({AnswerYes, AnswerYes, AnswerCancel});
+        } else {
+            QTimer::singleShot(0, w.Form.get(), [&] {
+                if (stop == "escape") QTest::keyClick(w->Memo2, Qt::Key_Escape);
+                else w->BitBtn5->click();
+            });
+        }
         qb::TMainForm::RunCommand(w->TransformAll);
-        QCOMPARE(w->LastIndex, -1);
         QVERIFY(w->AbortRequested);
+        QCOMPARE(w->LastIndex, stoppedAt);
+
+        w->CheckBox3->setChecked(false);
+        w.Prompts.Asked.clear();
+        w.Prompts.Queue({AnswerNo});
+        qb::TMainForm::RunCommand(w->TransformAll);
+        QCOMPARE(w.Prompts.Asked.size(), size_t(1));
+        QCOMPARE(w.Prompts.Asked[0].Style, 35);
+        QVERIFY(w.Prompts.Asked[0].Text.starts_with("The last transformed file: " + run.Paths[stoppedAt] + ".\n"));
+        QCOMPARE(w->LastIndex, -1);  // this one reached the end
         run.SaveEditor();
-        QCOMPARE(run.Transformed(), std::vector<int>({0}));
+        QList<int> got;
+        for (int i : run.Transformed()) got << i;
+        QCOMPARE(got, transformed);
+    }
+
+    // Within one All, a file listed under several names is transformed once:
+    // the other names are passed over, also after the file was saved anew.
+    void AllTransformsAFileListedUnderSeveralNamesOnce() {
+        TRun run(0);
+        auto& w = run.w();
+        w->CheckBox1->setChecked(false);
+        w->CheckBox2->setChecked(true);
+        w->Edit4->setText("!");
+        w->Edit5->setText("x");
+        const std::string dir = run.Folder.DataDir;
+        WriteFile(dir + "a.htm", "x\n");
+        WriteFile(dir + "b.htm", "x\n");
+        std::filesystem::create_symlink("a.htm", dir + "soft.htm");
+        std::filesystem::create_hard_link(dir + "a.htm", dir + "hard.htm");
+        // a.htm is saved when b.htm is loaded, before its other names come up.
+        for (const char* name : {"a.htm", "b.htm", "soft.htm", "hard.htm"}) w->FileList->Add(dir + name);
+        w->ListBox1Model->SetRowCount(4);
+        qb::TMainForm::RunCommand(w->TransformAll);
+        QCOMPARE(w->CurrentFile, dir + "b.htm");  // nothing loaded after it
+        QCOMPARE(w->LastIndex, -1);
+        run.SaveEditor();
+        QCOMPARE(ReadFile(dir + "a.htm"), std::string("x!\n"));
+        QCOMPARE(ReadFile(dir + "b.htm"), std::string("x!\n"));
     }
 
     void EnterInAnEditBoxTransformsTheSelectedFile() {

@@ -5,8 +5,10 @@
 
 #include "discovery/ui/filelistview.h"
 #include "editor/ui/editordocument.h"
-#include "platform/safefile.h"
+#include "platform/filesystemsync.h"
+#include "platform/ui/offthread.h"
 #include "platform/ui/textpositions.h"
+#include "transform/runfileset.h"
 #include "transform/transformdocument.h"
 #include "transform/ui/lineedittarget.h"
 
@@ -14,6 +16,8 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+
+#include <exception>
 
 namespace qb {
 
@@ -46,6 +50,21 @@ private:
     QWidget* FClient;
     QElapsedTimer FLastPaint;
 };
+
+// Puts what a run saved on the disk, off the window thread: a slow disk must
+// not freeze the window. Nothing at all when the run wrote nothing.
+std::string PutOnDisk(TFileSystemSync written) {
+    if (written.Empty()) return std::string();
+    std::string failure;
+    RunOffWindowThread([&] {
+        try {
+            failure = written.Run();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    });
+    return failure;
+}
 
 }  // namespace
 
@@ -88,6 +107,7 @@ bool TMainForm::TransformDocument() {
                                   if (index < 0) return;
                                   FileList->Put(index, newPath);
                                   ListBox1Model->RefreshRows();
+                                  if (AllRunning) AllWritten.Add(newPath);
                               }};
     return qb::TransformDocument(options, context);
 }
@@ -155,27 +175,44 @@ void TMainForm::TransformAllExecute() {
         }
     }
     AbortRequested = false;
+    // One run transforms each file once, also one listed under several names.
+    TRunFileSet met;
+    const bool outer = !AllRunning;
+    std::exception_ptr failure;
     {
-        // Saves during the run leave flushing to the system; the run puts
-        // them on the disk once when it ends, however it ends.
         struct TRunning {
             bool& Flag;
             bool Outer;
             explicit TRunning(bool& flag) : Flag(flag), Outer(flag) { Flag = true; }
-            ~TRunning() {
-                Flag = Outer;
-                if (!Outer) FlushFileSystems();
-            }
+            ~TRunning() { Flag = Outer; }
         } running(AllRunning);
         TPaintThrottle painting(centralWidget());
-        // The list is read afresh each time: a scan started from inside the
-        // loop may change it, and the run then ends at its end.
-        while (!AbortRequested && LastIndex < FileList->GetCount() - 1) {
-            TransformNextFile(false);
-            painting.ProcessEvents();
+        try {
+            // The list is read afresh each time: a scan started from inside the
+            // loop may change it, and the run then ends at its end.
+            while (!AbortRequested && LastIndex < FileList->GetCount() - 1) {
+                if (met.EarlierName(std::string(FileList->Get(LastIndex + 1))))
+                    ++LastIndex;  // another name of a file done in this run: passed over
+                else
+                    TransformNextFile(false);
+                painting.ProcessEvents();
+            }
+        } catch (...) {
+            failure = std::current_exception();
         }
     }
-    LastIndex = -1;
+    // Saves during the run leave flushing to the system; the outermost run
+    // puts them on the disk once when it ends, however it ends.
+    if (outer) {
+        const std::string error = PutOnDisk(std::move(AllWritten));
+        if (!error.empty())
+            Prompts().Ask("Cannot put the saved files on the disk: " + error, "Error", StyleError);
+    }
+    if (failure) std::rethrow_exception(failure);
+    // A run that was stopped stays on the last file it reached, so that the
+    // next All asks whether to start over or go on; one that reached the end
+    // starts over.
+    if (LastIndex >= FileList->GetCount() - 1) LastIndex = -1;
 }
 
 }  // namespace qb

@@ -1,0 +1,28 @@
+#include "platform/ui/offthread.h"
+
+#include <QEventLoop>
+
+#include <system_error>
+#include <thread>
+
+namespace qb {
+
+void RunOffWindowThread(const std::function<void()>& job) {
+    QEventLoop loop;
+    std::thread worker;
+    try {
+        worker = std::thread([&job, &loop] {
+            job();
+            QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        job();
+        return;
+    }
+    loop.exec();
+    // The loop also ends when the application quits; the job may still be
+    // running then, and it holds references into our caller.
+    worker.join();
+}
+
+}  // namespace qb

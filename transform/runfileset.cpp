@@ -1,0 +1,49 @@
+#include "transform/runfileset.h"
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+
+namespace qb {
+
+namespace {
+
+std::string Resolved(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+}  // namespace
+
+std::string TRunFileSet::CanonicalName(const std::string& path, bool isLink) {
+    if (isLink) return Resolved(path);
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (folder != FFolder) {
+        FFolder = folder;
+        FFolderResolved = Resolved(folder);
+    }
+    if (FFolderResolved.empty()) return std::string();
+    return FFolderResolved + (FFolderResolved.back() == '/' ? "" : "/") +
+           path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+const std::string* TRunFileSet::EarlierName(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return nullptr;
+    const bool isLink = S_ISLNK(st.st_mode);
+    if (isLink && ::stat(path.c_str(), &st) != 0) return nullptr;
+    return Note(CanonicalName(path, isLink), {st.st_dev, st.st_ino}, path);
+}
+
+const std::string* TRunFileSet::Note(std::string canonical, std::pair<dev_t, ino_t> id, const std::string& path) {
+    if (auto found = FById.find(id); found != FById.end()) return &found->second;
+    if (!canonical.empty())
+        if (auto found = FByPath.find(canonical); found != FByPath.end()) return &found->second;
+    FById.emplace(id, path);
+    if (!canonical.empty()) FByPath.emplace(std::move(canonical), path);
+    return nullptr;
+}
+
+}  // namespace qb
