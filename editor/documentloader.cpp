@@ -3,6 +3,9 @@
 #include "platform/utf8.h"
 
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -63,18 +66,63 @@ long long ReadFull(int fd, char* buffer, std::size_t size, long long offset) {
     return static_cast<long long>(got);
 }
 
-// True when none of the 16 bytes at p needs more than a copy: no CR and no
-// byte to replace. Taken as signed, the bytes below 32 are the control
-// characters and 128-255 together.
-bool PlainRun(const unsigned char* p) {
-    typedef signed char TBytes16 __attribute__((vector_size(16)));
-    TBytes16 v;
-    std::memcpy(&v, p, sizeof v);
-    TBytes16 special = (v < 32) & (v != 9) & (v != 10) & (v != 11);
-    std::uint64_t half[2];
-    std::memcpy(half, &special, sizeof half);
-    return (half[0] | half[1]) == 0;
+struct TRun {
+    std::size_t Length;  // bytes that need nothing but a copy
+    bool Ascii;          // the 16 bytes are all ASCII
+};
+
+#if defined(__SSE2__)
+// How many of the 16 bytes at p need nothing but a copy: the run before the
+// first byte that is to be replaced or is a CR, made of ASCII and whole,
+// well-formed UTF-8 sequences that are text. 0 when the first byte needs
+// more. Most text is such runs; a mismatch anywhere leaves the window to the
+// byte loop.
+TRun CopyableRun(const unsigned char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i zero = _mm_setzero_si128();
+    // Controls: 0-31 but TAB, LF and VT (so CR counts, for its LF).
+    const __m128i low = _mm_andnot_si128(_mm_cmplt_epi8(v, zero), _mm_cmplt_epi8(v, _mm_set1_epi8(32)));
+    const __m128i kept = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(9)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(10)),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(11))));
+    const unsigned controls = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(kept, low)));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    std::size_t limit = controls ? static_cast<std::size_t>(__builtin_ctz(controls)) : 16;
+    if (high == 0) return {limit, true};
+    // Continuation bytes 0x80-0xBF are, taken as signed, below -64.
+    const unsigned continuation =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(0xC0)))));
+    const unsigned highContinuation = continuation & high;
+    unsigned leads = high & ~highContinuation;
+    unsigned expected = 0;
+    while (leads) {
+        const std::size_t k = static_cast<std::size_t>(__builtin_ctz(leads));
+        if (k >= limit) break;
+        const TUtf8Lead lead = Utf8Leads[p[k]];
+        const std::size_t length = lead.Length;
+        // No lead, cut by the window or a control, a second byte out of its
+        // range, or no text: the byte loop decides.
+        if (length == 0 || k + length > limit || p[k + 1] < lead.Low || p[k + 1] > lead.High ||
+            NotText(p + k, static_cast<int>(length))) {
+            limit = k;
+            break;
+        }
+        expected |= ((1u << (length - 1)) - 1) << (k + 1);
+        leads &= leads - 1;
+    }
+    const unsigned within = limit >= 16 ? 0xFFFFu : (1u << limit) - 1;
+    // A stray or missing continuation byte, or a sequence that runs past the
+    // end of the run: the byte loop sorts it out.
+    if ((highContinuation & within) != (expected & within) || (expected & ~within)) return {0, false};
+    return {limit, false};
 }
+#else
+TRun CopyableRun(const unsigned char* p) {
+    for (std::size_t k = 0; k < 16; ++k)
+        if (p[k] >= 0x80 || !KeptByte(p[k]) || p[k] == '\r') return {k, false};
+    return {16, true};
+}
+#endif
 
 }  // namespace
 
@@ -109,33 +157,46 @@ void TLoadFilter::Convert(std::string_view bytes, std::string& text, bool final)
     unsigned char bad = 0;
     char out[LoadBlockSize + 32];  // a pass of the loop adds at most 19
     std::size_t i = 0, j = 0;
+    // A byte that is a character of its own. Branch-free: every byte is
+    // stored, and the LF of a CR LF pair is then overwritten because the
+    // position does not advance.
+    auto single = [&](unsigned char c) {
+        out[j] = Tables.Out[c];
+        j += !(c == '\n' && previous == '\r');
+        bad |= Tables.Bad[c];
+        previous = c;
+    };
     while (i < n) {
         if (j > LoadBlockSize) {
             text.append(out, j);
             j = 0;
         }
-        // An LF right after a CR is left to the byte loop, which drops it.
-        if (n - i >= 16 && !(previous == '\r' && in[i] == '\n') && PlainRun(in + i)) {
-            std::memcpy(out + j, in + i, 16);
-            i += 16;
-            j += 16;
-            previous = in[i - 1];
+        // A window of 16 bytes: what needs only a copy is copied at once, the
+        // rest of the window goes byte by byte. An LF right after a CR is
+        // left to the byte loop, which drops it.
+        const std::size_t stop = n - i >= 16 ? i + 16 : n;
+        bool ascii = false;
+        if (n - i >= 16 && !(previous == '\r' && in[i] == '\n')) {
+            const TRun run = CopyableRun(in + i);
+            if (run.Length) {
+                std::memcpy(out + j, in + i, 16);  // the buffer has room; only the run counts
+                i += run.Length;
+                j += run.Length;
+                previous = in[i - 1];
+                if (i == stop) continue;
+            }
+            ascii = run.Ascii;
+        }
+        if (ascii) {
+            for (; i < stop; ++i) single(in[i]);
             continue;
         }
-        for (std::size_t stop = n - i >= 16 ? i + 16 : n; i < stop;) {
-            unsigned char c = in[i];
-            if (c < 0x80) {
-                // Branch-free: every byte is stored, and the LF of a CR LF
-                // pair is then overwritten because the position does not advance.
-                out[j] = Tables.Out[c];
-                j += !(c == '\n' && previous == '\r');
-                bad |= Tables.Bad[c];
-                previous = c;
-                ++i;
-                continue;
-            }
+        while (i < stop) {
+            // Bytes that begin no sequence go the same way: the table turns them into "?".
+            for (; i < stop && Utf8Leads[in[i]].Length < 2; ++i) single(in[i]);
+            if (i == stop) break;
             bool partial = false;
-            const int length = Utf8SequenceLength(bytes.substr(i), final ? nullptr : &partial);
+            const int length = Utf8SequenceAt(in + i, n - i, final ? nullptr : &partial);
             if (partial) {
                 PendingLength = n - i;
                 std::memcpy(Pending, in + i, PendingLength);
@@ -149,7 +210,9 @@ void TLoadFilter::Convert(std::string_view bytes, std::string& text, bool final)
                 bad = 1;
                 i += length ? static_cast<std::size_t>(length) : 1;
             } else {
-                for (int k = 0; k < length; ++k) out[j++] = static_cast<char>(in[i++]);
+                std::memcpy(out + j, in + i, static_cast<std::size_t>(length));
+                j += static_cast<std::size_t>(length);
+                i += static_cast<std::size_t>(length);
             }
             previous = in[i - 1];
         }

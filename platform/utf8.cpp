@@ -11,34 +11,7 @@ bool Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 int Utf8SequenceLength(std::string_view bytes, bool* partial) {
     if (partial) *partial = false;
     if (bytes.empty()) return 0;
-    const unsigned char c = static_cast<unsigned char>(bytes[0]);
-    if (c < 0x80) return 1;
-    int length;
-    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (c < 0xC2) return 0;                 // continuation byte or overlong lead
-    if (c < 0xE0) {
-        length = 2;
-    } else if (c < 0xF0) {
-        length = 3;
-        if (c == 0xE0) low = 0xA0;        // overlong
-        else if (c == 0xED) high = 0x9F;  // surrogates
-    } else if (c < 0xF5) {
-        length = 4;
-        if (c == 0xF0) low = 0x90;        // overlong
-        else if (c == 0xF4) high = 0x8F;  // beyond U+10FFFF
-    } else {
-        return 0;
-    }
-    const std::size_t have = bytes.size() < static_cast<std::size_t>(length) ? bytes.size() : length;
-    for (std::size_t k = 1; k < have; ++k) {
-        const unsigned char b = static_cast<unsigned char>(bytes[k]);
-        if (k == 1 ? (b < low || b > high) : !Continuation(b)) return 0;
-    }
-    if (have < static_cast<std::size_t>(length)) {
-        if (!partial) return 0;
-        *partial = true;
-    }
-    return length;
+    return Utf8SequenceAt(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), partial);
 }
 
 std::size_t Utf8IncompleteTail(std::string_view bytes) {

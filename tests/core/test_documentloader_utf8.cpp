@@ -135,9 +135,9 @@ TEST(DocumentLoaderUtf8, AgreesWithTheRuleInAnyPieces) {
     std::mt19937 random(11);
     TTempFolder dir;
     const std::string path = dir / "f.txt";
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 3000; ++round) {
         std::string bytes;
-        const int atomsInText = round < 290 ? 40 : 3000;  // some over several blocks
+        const int atomsInText = round % 100 ? 40 : 3000;  // some over several blocks
         for (int k = 0; k < atomsInText; ++k) bytes += atoms[random() % std::size(atoms)];
         bool replaced = false;
         const std::string expected = ReferenceFilter(bytes, replaced);
@@ -153,6 +153,13 @@ TEST(DocumentLoaderUtf8, AgreesWithTheRuleInAnyPieces) {
         ASSERT_EQ(text, expected) << "round " << round;
         ASSERT_EQ(filter.NeededReplacement(), replaced);
 
+        TLoadFilter whole;  // one piece: the bulk copy of 16-byte windows
+        text.clear();
+        whole.Append(bytes, text);
+        whole.Finish(text);
+        ASSERT_EQ(text, expected) << "round " << round;
+
+        if (round % 10) continue;
         qbtest::WriteBytes(path, bytes);
         TLoadResult r = LoadDocumentFile(path);
         ASSERT_EQ(r.Text, expected) << "round " << round;
