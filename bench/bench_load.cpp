@@ -4,7 +4,8 @@
 // saving the same 50 MB against cp. The load counts until the widget shows
 // the whole text: LoadDocument returns once the file is read, and the widget
 // catches up in steps after that.
-// Run: ./build/bin/bench/bench_load [folder for the temporary files, default /tmp]
+// Run: ./build/bin/bench/bench_load [folder for the temporary files, default /tmp] [ascii|utf8]
+// "utf8" gives a third of the words letters beyond ASCII.
 
 #include "app/ui/tmainform.h"
 #include "bench/benchwindow.h"
@@ -35,22 +36,25 @@ namespace {
 
 constexpr std::size_t Size = 50u << 20;
 
-// Lines of 60 to 80 characters of words, LF line breaks.
-std::string MakeText() {
+// Lines of 60 to 80 bytes of words, LF line breaks.
+std::string MakeText(bool utf8) {
     std::mt19937 random(7);
     const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
                                  "elit", "sed", "do", "eiusmod", "tempor", "<p>", "</div>", "class=\"a\""};
+    const char* const others[] = {"caf\xC3\xA9", "na\xC3\xAFve", "Stra\xC3\x9F" "e", "\xE2\x80\x94",
+                                  "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80", "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82"};
     std::string text;
     text.reserve(Size + 100);
     while (text.size() < Size) {
         const std::size_t end = text.size() + 60 + random() % 21;
         while (text.size() < end) {
-            text += words[random() % 15];
+            text += utf8 && random() % 3 == 0 ? others[random() % 7] : words[random() % 15];
             text += ' ';
         }
         text.back() = '\n';
     }
     text.resize(Size - 1);
+    while (static_cast<unsigned char>(text.back()) >= 0x80) text.pop_back();  // no character cut in two
     text += '\n';
     return text;
 }
@@ -154,7 +158,8 @@ int main(int argc, char** argv) {
     if (!qbbench::MakeProgramFolder(base + "/prog")) return 1;
 
     const std::string path = base + "/data/large.txt";
-    const std::string text = MakeText();
+    const bool utf8 = argc > 2 && std::string(argv[2]) == "utf8";
+    const std::string text = MakeText(utf8);
     WriteBytes(path, text);
 
     qbbench::TBenchWindow window(base + "/prog", base + "/data");
@@ -165,7 +170,7 @@ int main(int argc, char** argv) {
     form.CheckBox3->setChecked(false);
     TGapMeter gaps;
 
-    std::printf("50 MB file, %zu lines of 60-80 characters; window %dx%d offscreen\n\n",
+    std::printf("50 MB %s file, %zu lines of 60-80 bytes; window %dx%d offscreen\n\n", utf8 ? "UTF-8" : "ASCII",
                 static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), form.width(),
                 form.height());
 
@@ -178,7 +183,8 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     gaps.Start();
     t.start();
-    form.Memo2->setPlainText(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+    form.Memo2->setPlainText(utf8 ? QString::fromUtf8(text.data(), static_cast<int>(text.size()))
+                                  : QString::fromLatin1(text.data(), static_cast<int>(text.size())));
     QApplication::processEvents();
     const double wholeMs = t.nsecsElapsed() / 1e6;
     gaps.Stop();
@@ -200,7 +206,7 @@ int main(int argc, char** argv) {
                     static_cast<long long>(f.GapMs), f.GapCpuMs, f.PeakMb);
     };
     row("LoadDocument, first run", first);
-    std::printf("%-46s %8s %8.0f %8lld/%5.0f %7.0f\n", "setPlainText of the whole text (+ fromLatin1)", "",
+    std::printf("%-46s %8s %8.0f %8lld/%5.0f %7.0f\n", utf8 ? "setPlainText of the whole text (+ fromUtf8)" : "setPlainText of the whole text (+ fromLatin1)", "",
                 wholeMs, static_cast<long long>(wholeGap), wholeGapCpu, wholePeak);
     row("LoadDocument, second run", second);
     row("LoadDocument over the same 50 MB shown", third);

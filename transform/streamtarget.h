@@ -35,7 +35,6 @@ public:
 
 private:
     void Flush(std::size_t end);
-    std::size_t FromInput(std::size_t p) const;
 
     std::string_view FIn;
     std::size_t FInPos = 0;  // first byte of FIn not yet in FOut

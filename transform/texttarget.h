@@ -43,6 +43,12 @@ public:
     virtual std::size_t Skip(std::size_t from, std::size_t units, TCharCount count);
 };
 
+// Find and Skip over a text held in two pieces, first then second, as a
+// target that edits from front to back holds it.
+std::size_t FindInPieces(std::string_view first, std::string_view second, std::string_view what, std::size_t from);
+std::size_t SkipInPieces(std::string_view first, std::string_view second, std::size_t from, std::size_t units,
+                         TCharCount count);
+
 // A byte string with a selection: the document and path of the headless
 // command, and the reference the tests compare the other targets with.
 class TStringTarget : public ITextTarget {

@@ -67,7 +67,24 @@ void TEditorDocument::SetTabStops() {
 
 std::string_view TEditorDocument::Text() {
     Pull();
-    return FBytes;
+    return FBytes.Whole();
+}
+
+std::size_t TEditorDocument::Length() {
+    Pull();
+    return FBytes.Size();
+}
+
+std::size_t TEditorDocument::Find(std::string_view what, std::size_t from) {
+    Pull();
+    const auto [first, second] = FBytes.Pieces();
+    return FindInPieces(first, second, what, from);
+}
+
+std::size_t TEditorDocument::Skip(std::size_t from, std::size_t units, TCharCount count) {
+    Pull();
+    const auto [first, second] = FBytes.Pieces();
+    return SkipInPieces(first, second, from, units, count);
 }
 
 // Takes over what the user typed into the widget.
@@ -78,12 +95,13 @@ void TEditorDocument::Pull() {
     for (QChar& c : raw)
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = u'\n';
     // Text the widget had not been given yet stays behind the user's.
-    std::string tail = FStale ? std::string() : FBytes.substr(std::min(FShown, FBytes.size()));
+    std::string& bytes = FBytes.Whole();
+    std::string tail = FStale ? std::string() : bytes.substr(std::min(FShown, bytes.size()));
     const QByteArray utf8 = raw.toUtf8();
-    FBytes.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    FShown = FBytes.size();
-    FBytes += tail;
-    FAscii = IsAscii(FBytes);
+    bytes.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    FShown = bytes.size();
+    bytes += tail;
+    FAscii = IsAscii(bytes);
     ForgetPositions(0);
     FStale = false;
     if (!tail.empty()) ScheduleView(0);
@@ -120,8 +138,8 @@ std::size_t TEditorDocument::SelectionLength() {
 
 void TEditorDocument::Select(std::size_t start, std::size_t length) {
     Pull();
-    FSelStart = std::min(start, FBytes.size());
-    FSelLength = std::min(length, FBytes.size() - FSelStart);
+    FSelStart = std::min(start, FBytes.Size());
+    FSelLength = std::min(length, FBytes.Size() - FSelStart);
     FSelFromWidget = false;
     FSelPending = true;
     if (EditorInSync()) ApplySelection();
@@ -138,7 +156,7 @@ void TEditorDocument::ReplaceSelection(std::string_view text) {
         from = PositionOf(start);
         to = PositionOf(start + length);
     }
-    FBytes.replace(start, length, text);
+    FBytes.Replace(start, length, text);
     if (FAscii && !IsAscii(text)) FAscii = false;
     ForgetPositions(start);
     if (inSync && !FAscii) {  // the text before start is as it was
@@ -152,7 +170,7 @@ void TEditorDocument::ReplaceSelection(std::string_view text) {
         c.setPosition(to, QTextCursor::KeepAnchor);
         c.insertText(ToQString(text, IsAscii(text)));
         FEditor->setTextCursor(c);  // the caret after the new text
-        FShown = FBytes.size();
+        FShown = FBytes.Size();
     } else if (FStale || start < FShown) {
         MarkStale();
     }  // else: only the part the widget has not been given yet changed
@@ -165,13 +183,13 @@ void TEditorDocument::ReplaceSelection(std::string_view text) {
 
 void TEditorDocument::SetText(std::string_view text) {
     Pull();
-    const bool differs = FBytes != text;
+    const bool differs = FBytes.Whole() != text;
     FSelStart = FSelLength = 0;
     FSelFromWidget = false;
     FSelPending = true;
     if (differs) {
-        FBytes.assign(text);
-        FAscii = IsAscii(FBytes);
+        FBytes.Whole().assign(text);
+        FAscii = IsAscii(text);
         ForgetPositions(0);
         MarkStale();
         emit Changed();
@@ -183,7 +201,7 @@ void TEditorDocument::SetText(std::string_view text) {
 // ---- loading ---------------------------------------------------------------------
 
 void TEditorDocument::BeginLoad() {
-    std::string().swap(FBytes);  // a large text's memory goes back now
+    std::string().swap(FBytes.Whole());  // a large text's memory goes back now
     FAscii = true;
     ForgetPositions(0);
     FUserEdited = false;
@@ -198,11 +216,12 @@ void TEditorDocument::BeginLoad() {
 
 bool TEditorDocument::ReadBlock(TDocumentReader& reader) {
     Pull();
-    if (reader.ReadCount() == 0 && FBytes.empty()) FBytes.reserve(static_cast<std::size_t>(reader.Size()) + 1);
-    const std::size_t before = FBytes.size();
-    const bool more = reader.ReadBlock(FBytes);
-    if (FAscii && !IsAscii(std::string_view(FBytes).substr(before))) FAscii = false;
-    if (!FStale && FShown < FBytes.size()) ScheduleView(ViewDelayMs);
+    std::string& bytes = FBytes.Whole();
+    if (reader.ReadCount() == 0 && bytes.empty()) bytes.reserve(static_cast<std::size_t>(reader.Size()) + 1);
+    const std::size_t before = bytes.size();
+    const bool more = reader.ReadBlock(bytes);
+    if (FAscii && !IsAscii(std::string_view(bytes).substr(before))) FAscii = false;
+    if (!FStale && FShown < bytes.size()) ScheduleView(ViewDelayMs);
     return more;
 }
 
@@ -226,7 +245,7 @@ void TEditorDocument::EndLoad(TLineBreakStyle style) {
 // ---- the view --------------------------------------------------------------------
 
 bool TEditorDocument::EditorInSync() const {
-    return !FStale && (FUserEdited || FShown == FBytes.size());
+    return !FStale && (FUserEdited || FShown == FBytes.Size());
 }
 
 void TEditorDocument::MarkStale() {
@@ -249,15 +268,16 @@ void TEditorDocument::ClearWidget() {
 
 // Gives the widget the bytes up to end, in one insertion at its end.
 void TEditorDocument::ShowPiece(std::size_t end) {
+    const std::string& bytes = FBytes.Whole();
     if (!FAscii)  // never split a UTF-8 sequence
-        while (end < FBytes.size() && end > FShown && (static_cast<unsigned char>(FBytes[end]) & 0xC0) == 0x80)
+        while (end < bytes.size() && end > FShown && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
             --end;
-    if (end <= FShown) end = FBytes.size();
+    if (end <= FShown) end = bytes.size();
     TApplying applying(FApplying);
     const bool first = FShown == 0;
     QTextCursor c(FEditor->document());
     c.movePosition(QTextCursor::End);
-    c.insertText(ToQString(std::string_view(FBytes).substr(FShown, end - FShown), FAscii));
+    c.insertText(ToQString(std::string_view(bytes).substr(FShown, end - FShown), FAscii));
     FShown = end;
     // The widget's caret sat where the first piece went in and moved behind it.
     if (first) FEditor->setTextCursor(QTextCursor(FEditor->document()));
@@ -277,21 +297,21 @@ void TEditorDocument::ViewStep() {
         step.start();
         if (FStale) ClearWidget();
         long long last = 0;
-        while (FShown < FBytes.size() && step.nsecsElapsed() + last <= budget) {
+        while (FShown < FBytes.Size() && step.nsecsElapsed() + last <= budget) {
             QElapsedTimer piece;
             piece.start();
-            ShowPiece(std::min(FBytes.size(), FShown + FPiece));
+            ShowPiece(std::min(FBytes.Size(), FShown + FPiece));
             last = std::max<long long>(piece.nsecsElapsed(), 1);
             const double change = std::clamp(budget / 2.0 / static_cast<double>(last), 0.5, 2.0);
             FPiece = std::clamp<std::size_t>(static_cast<std::size_t>(static_cast<double>(FPiece) * change),
                                              MinPiece, MaxPiece);
         }
     } catch (const std::exception&) {
-        FBytes.resize(std::min(FShown, FBytes.size()));
-        ForgetPositions(FBytes.size());
+        FBytes.Whole().resize(std::min(FShown, FBytes.Size()));
+        ForgetPositions(FBytes.Size());
         emit TextCut();
     }
-    if (FShown < FBytes.size() || FStale) {
+    if (FShown < FBytes.Size() || FStale) {
         ScheduleView(0);
         return;
     }
@@ -308,10 +328,10 @@ void TEditorDocument::SyncEditor() {
     FViewTimer->stop();
     try {
         if (FStale) ClearWidget();
-        if (FShown < FBytes.size()) ShowPiece(FBytes.size());
+        if (FShown < FBytes.Size()) ShowPiece(FBytes.Size());
     } catch (const std::exception&) {
-        FBytes.resize(std::min(FShown, FBytes.size()));
-        ForgetPositions(FBytes.size());
+        FBytes.Whole().resize(std::min(FShown, FBytes.Size()));
+        ForgetPositions(FBytes.Size());
         emit TextCut();
     }
     FinishView();
@@ -332,26 +352,38 @@ void TEditorDocument::ApplySelection() {
 // from the last pair mapped: a run of questions walks forward through the
 // text, so the counting stays linear in the text, not in text x questions.
 int TEditorDocument::PositionOf(std::size_t byte) const {
-    byte = std::min(byte, FBytes.size());
+    byte = std::min(byte, FBytes.Size());
     if (FAscii) return static_cast<int>(byte);
-    const std::string_view bytes(FBytes);
     int position;
     if (byte >= FMapByte)
-        position = FMapPosition + WidgetPosition(bytes.substr(FMapByte, byte - FMapByte), byte - FMapByte);
+        position = FMapPosition + UnitsBetween(FMapByte, byte);
     else if (byte >= FMapByte / 2)
-        position = FMapPosition - WidgetPosition(bytes.substr(byte, FMapByte - byte), FMapByte - byte);
+        position = FMapPosition - UnitsBetween(byte, FMapByte);
     else
-        position = WidgetPosition(bytes, byte);
+        position = UnitsBetween(0, byte);
     FMapByte = byte;
     FMapPosition = position;
     return position;
 }
 
+// Widget positions (UTF-16 units) the bytes [from, to) take.
+int TEditorDocument::UnitsBetween(std::size_t from, std::size_t to) const {
+    const auto [first, second] = FBytes.Range(from, to);
+    return WidgetPosition(first, first.size()) + WidgetPosition(second, second.size());
+}
+
 std::size_t TEditorDocument::ByteOf(int position) const {
     if (position <= 0) return 0;
-    if (FAscii) return std::min(static_cast<std::size_t>(position), FBytes.size());
-    if (position < FMapPosition) return ByteOffset(FBytes, position);
-    return FMapByte + ByteOffset(std::string_view(FBytes).substr(FMapByte), position - FMapPosition);
+    if (FAscii) return std::min(static_cast<std::size_t>(position), FBytes.Size());
+    std::size_t from = 0;
+    if (position >= FMapPosition) {
+        from = FMapByte;
+        position -= FMapPosition;
+    }
+    const auto [first, second] = FBytes.Range(from, FBytes.Size());
+    const int inFirst = WidgetPosition(first, first.size());
+    if (position <= inFirst) return from + ByteOffset(first, position);
+    return from + first.size() + ByteOffset(second, position - inFirst);
 }
 
 // The text changed from byte from on: pairs mapped behind it no longer hold.

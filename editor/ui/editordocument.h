@@ -10,6 +10,7 @@
 // What the user types goes into the widget; the bytes take it over the next
 // time they are read.
 
+#include "editor/gaptext.h"
 #include "editor/linebreaks.h"
 #include "platform/prompt.h"
 #include "transform/texttarget.h"
@@ -36,6 +37,10 @@ public:
     // ---- the text, as the transformation passes see it -------------------------
     // The current text, including what the user typed.
     std::string_view Text() override;
+    // Over the text as it is held, without making it one piece.
+    std::size_t Length() override;
+    std::size_t Find(std::string_view what, std::size_t from) override;
+    std::size_t Skip(std::size_t from, std::size_t units, TCharCount count) override;
     // Selects bytes; the widget shows the selection, scrolled into view, as
     // soon as it shows the text.
     void Select(std::size_t start, std::size_t length) override;
@@ -105,11 +110,12 @@ private:
     void SetTabStops();
     int PositionOf(std::size_t byte) const;
     std::size_t ByteOf(int position) const;
+    int UnitsBetween(std::size_t from, std::size_t to) const;
     void ForgetPositions(std::size_t from);
 
     QPlainTextEdit* FEditor;
     QTimer* FViewTimer;
-    std::string FBytes;
+    TGapText FBytes;
     bool FAscii = true;          // byte offsets and widget positions agree
     // A byte offset and the widget position it maps to, where mapping resumes.
     mutable std::size_t FMapByte = 0;
