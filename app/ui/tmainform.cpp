@@ -1,5 +1,6 @@
 #include "app/ui/tmainform.h"
 
+#include "app/layout.h"
 #include "app/ui/imagelist.h"
 #include "app/ui/splittermouse.h"
 #include "discovery/drives.h"
@@ -9,6 +10,7 @@
 #include "editor/ui/editordocument.h"
 #include "platform/inifile.h"
 #include "platform/safefile.h"
+#include "platform/ui/qtext.h"
 #include "platform/ui/tapplication.h"
 #include "support/inifilechecksum.h"
 
@@ -40,9 +42,6 @@ std::atomic<bool> ScanWorkerBusy{false};
 void ShowStandardError(const std::string& message) { TApplication::ShowError(message); }
 
 namespace {
-
-QString Q(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 template <class W>
 W* Make(QWidget* parent, const char* name) {
@@ -133,7 +132,7 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
     SetReadOnlyMode(false);
     SetWordWrapMode(true);
 
-    resize(qRound(621 * LayoutState.Scale), qRound(404 * LayoutState.Scale) + menuBar()->sizeHint().height());
+    resize(Scaled(621, LayoutState.Scale), Scaled(404, LayoutState.Scale) + menuBar()->sizeHint().height());
     setWindowState(Qt::WindowMaximized);
 
     FCaptionTimer = new QTimer(this);
@@ -199,8 +198,11 @@ void TMainForm::CreateControls() {
     const QCheckBox widest(QStringLiteral("Include subfolders"));
     LayoutState.Scale = std::max({1.0, QFontMetrics(font()).height() / 13.0, widest.sizeHint().width() / 106.0});
     const double s = LayoutState.Scale;
+    // Edges are scaled rather than sizes, so that controls designed edge to
+    // edge stay so and do not overlap by a rounded pixel.
     auto D = [s](int l, int t, int w, int h) {
-        return QRect(qRound(l * s), qRound(t * s), qRound(w * s), qRound(h * s));
+        const int left = Scaled(l, s), top = Scaled(t, s);
+        return QRect(left, top, Scaled(l + w, s) - left, Scaled(t + h, s) - top);
     };
 
     auto* client = new QWidget(this);
@@ -242,7 +244,7 @@ void TMainForm::CreateControls() {
     Panel2->setLineWidth(1);
     Panel2->setCursor(Qt::SizeHorCursor);
     Panel2->setToolTip("Drag to resize panels");
-    Panel2->setGeometry(qRound(141 * s), 0, 3, qRound(350 * s));
+    Panel2->setGeometry(Scaled(141, s), 0, SplitterWidth, Scaled(350, s));
 
     Panel3 = MakePanel(client, "Panel3");
     Panel3->setGeometry(D(144, 0, 466, 369));

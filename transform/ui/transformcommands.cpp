@@ -6,6 +6,7 @@
 #include "discovery/ui/filelistview.h"
 #include "editor/ui/editordocument.h"
 #include "platform/safefile.h"
+#include "platform/scopedflag.h"
 #include "platform/ui/textpositions.h"
 #include "transform/transformdocument.h"
 #include "transform/ui/lineedittarget.h"
@@ -158,15 +159,13 @@ void TMainForm::TransformAllExecute() {
     {
         // Saves during the run leave flushing to the system; the run puts
         // them on the disk once when it ends, however it ends.
-        struct TRunning {
-            bool& Flag;
+        struct TFlushAtEnd {
             bool Outer;
-            explicit TRunning(bool& flag) : Flag(flag), Outer(flag) { Flag = true; }
-            ~TRunning() {
-                Flag = Outer;
+            ~TFlushAtEnd() {
                 if (!Outer) FlushFileSystems();
             }
-        } running(AllRunning);
+        } flush{AllRunning};
+        const TScopedFlag running(AllRunning);
         TPaintThrottle painting(centralWidget());
         // The list is read afresh each time: a scan started from inside the
         // loop may change it, and the run then ends at its end.
