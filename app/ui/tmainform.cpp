@@ -8,6 +8,7 @@
 #include "discovery/ui/filelistview.h"
 #include "discovery/ui/scanstate.h"
 #include "editor/ui/editordocument.h"
+#include "editor/ui/pathbox.h"
 #include "platform/inifile.h"
 #include "platform/safefile.h"
 #include "platform/ui/qtext.h"
@@ -290,7 +291,7 @@ void TMainForm::CreateControls() {
     Panel4->setGeometry(D(0, 164, 466, 205));
     Label6 = MakeLabel(Panel4, "Label6", "");
     Label6->setGeometry(D(4, 3, 249, 13));
-    Edit7 = Make<QLineEdit>(Panel4, "Edit7");
+    Edit7 = Make<TPathBox>(Panel4, "Edit7");
     Edit7->setGeometry(D(1, 0, 461, 21));
     SpeedButton1 = MakeSpeedButton(Panel4, "SpeedButton1", "Save current file (Ctrl-S)", 0);
     SpeedButton1->setGeometry(D(4, 21, 23, 22));
