@@ -311,6 +311,12 @@ void TMainForm::CreateControls() {
     Memo2->setGeometry(D(0, 43, 466, 163));
     Document = new TEditorDocument(Memo2);
 
+    // Ctrl+A and Ctrl+V run the window's commands also where the user types;
+    // the text boxes say so, and which keys paste and select all there.
+    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit7})
+        box->setToolTip("Ctrl+A scans and Ctrl+V views the selected file, also in this box.\n"
+                        "Paste with Shift+Insert; select all from the right-click menu.");
+
     // Buttons and labels sized for the real font where the design size is too small.
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label3, Label4, Label5, CheckBox1, CheckBox2,
                                                      CheckBox4, CheckBox5, CheckBox6, CheckBox7, CheckBox8})

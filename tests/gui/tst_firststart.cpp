@@ -9,6 +9,7 @@
 #include "discovery/ui/filelistview.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
@@ -151,6 +152,40 @@ private slots:
         // The label of the current folder and the file list have room to show something.
         QVERIFY(w->ListBox1->height() >= 3 * w->ListBox1->fontMetrics().height());
         QVERIFY(w->Memo2->height() >= 3 * w->Memo2->fontMetrics().height());
+    }
+
+    // Ctrl+A and Ctrl+V are the window's commands also in a text box; the
+    // boxes and the manual name the keys that paste and select all there,
+    // and those keys do.
+    void TextBoxesNameTheirPasteKeys() {
+        TProgramFolder folder;
+        TWindow w(folder);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.Form.get()));
+        for (QLineEdit* box : {w->Edit1, w->Edit2, w->Edit3, w->Edit4, w->Edit5, w->Edit7})
+            QVERIFY2(box->toolTip().contains("Shift+Insert") && box->toolTip().contains("Ctrl+V"),
+                     qPrintable(box->objectName()));
+
+        QApplication::clipboard()->setText("pasted");
+        w->Memo2->setFocus();
+        QTest::keyClick(w->Memo2, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(w->Memo2->toPlainText(), QString("pasted"));
+        w->Edit2->setFocus();
+        QTest::keyClick(w->Edit2, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->Edit2->text(), QString());  // View File ran instead
+        QTest::keyClick(w->Edit2, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(w->Edit2->text(), QString("pasted"));
+
+        // The manual's list of keys says the same.
+        QFile manual(qEnvironmentVariable("QB_SOURCE_DIR") + "/help/quillbatch.html");
+        QVERIFY2(manual.open(QIODevice::ReadOnly), qPrintable(manual.fileName()));
+        const QString html = QString::fromUtf8(manual.readAll());
+        const QString keys = html.mid(html.indexOf("id=\"keys\""));
+        const QString keysTable = keys.left(keys.indexOf("</table>"));
+        QVERIFY(keysTable.contains("<kbd>Shift</kbd>+<kbd>Insert</kbd></td><td>Paste"));
+        QVERIFY(keysTable.contains("right-click menu"));
+        QVERIFY(keysTable.contains("it does not paste there"));
+        QVERIFY(keysTable.contains("it does not select all there"));
     }
 };
 
