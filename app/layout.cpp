@@ -1,16 +1,16 @@
 #include "app/layout.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace qb {
+
+int Scaled(int designPixels, double scale) { return static_cast<int>(std::lround(designPixels * scale)); }
 
 namespace {
 
-// Designed size of the left pane; controls anchored left and right keep
-// their designed distance to its right edge.
-constexpr int Panel1DesignWidth = 141;
-
-int StretchedWidth(int designLeft, int designWidth, int paneWidth) {
-    const int rightDistance = Panel1DesignWidth - designLeft - designWidth;
-    return paneWidth - designLeft - rightDistance;
+int StretchedWidth(const TStretched& control, int paneWidth) {
+    return paneWidth - control.Left - control.RightDistance;
 }
 
 // Check box, then edit, label and edit sharing what is left of the bar.
@@ -38,34 +38,39 @@ TBarLayout LayoutTransformationBar(const TBarInput& in) {
     out.BitBtn4 = {2 * c + 15, c};
     out.BitBtn3 = {3 * c + 20, c};
     out.BitBtn5 = {4 * c + 25, c};
-    out.BitBtn2Caption = c > TransformCaptionThreshold;
-    out.BitBtn1Caption = c > PreviousCaptionThreshold;
-    out.BitBtn4Caption = c > NextCaptionThreshold;
-    out.BitBtn3Caption = c > AllCaptionThreshold;
-    out.BitBtn5Caption = c > AbortCaptionThreshold;
+    const double s = in.Scale;
+    out.BitBtn2Caption = c > Scaled(TransformCaptionThreshold, s);
+    out.BitBtn1Caption = c > Scaled(PreviousCaptionThreshold, s);
+    out.BitBtn4Caption = c > Scaled(NextCaptionThreshold, s);
+    out.BitBtn3Caption = c > Scaled(AllCaptionThreshold, s);
+    out.BitBtn5Caption = c > Scaled(AbortCaptionThreshold, s);
     return out;
 }
 
 TFormLayout LayoutForm(const TLayoutInput& in) {
     TFormLayout out;
-    out.WindowWidth = in.WindowWidth <= in.MinWidth ? in.MinWidth : in.WindowWidth;
-    out.WindowHeight = in.WindowHeight <= in.MinHeight ? in.MinHeight : in.WindowHeight;
+    const double s = in.Scale;
+    const int minWidth = Scaled(MinWindowWidth, s), minHeight = Scaled(MinWindowHeight, s);
+    out.WindowWidth = in.EnforceMinimum && in.WindowWidth <= minWidth ? minWidth : in.WindowWidth;
+    out.WindowHeight = in.EnforceMinimum && in.WindowHeight <= minHeight ? minHeight : in.WindowHeight;
 
     const int paneHeight = out.WindowHeight - in.HeightMargin;
     out.Panel1 = {0, 0, in.SplitterLeft, paneHeight};
     out.Panel2 = {in.SplitterLeft, 0, SplitterWidth, paneHeight};
     const int rightLeft = out.Panel1.Width + out.Panel2.Width;
     out.Panel3 = {rightLeft, 0, out.WindowWidth - rightLeft - in.WidthMargin, paneHeight};
-    out.Panel5 = {0, 0, out.Panel3.Width, TransformationBarHeight};
-    out.Panel4 = {0, TransformationBarHeight, out.Panel3.Width, paneHeight - TransformationBarHeight};
+    const int barHeight = Scaled(TransformationBarHeight, s);
+    out.Panel5 = {0, 0, out.Panel3.Width, barHeight};
+    out.Panel4 = {0, barHeight, out.Panel3.Width, paneHeight - barHeight};
     out.ListBox1Height = paneHeight - in.ListBox1Top - 1;
 
-    out.SpeedButton4Width = StretchedWidth(4, 23, out.Panel1.Width);
-    out.SpeedButton4Caption = out.SpeedButton4Width > ScanCaptionThreshold;
-    out.Label2Width = StretchedWidth(35, 104, out.Panel1.Width);
+    out.SpeedButton4Width = StretchedWidth(in.SpeedButton4, out.Panel1.Width);
+    out.SpeedButton4Caption = out.SpeedButton4Width > Scaled(ScanCaptionThreshold, s);
+    out.Label2Width = StretchedWidth(in.Label2, out.Panel1.Width);
 
     TBarInput bar = in.Bar;
     bar.Width = out.Panel5.Width;
+    bar.Scale = s;
     out.Bar = LayoutTransformationBar(bar);
     return out;
 }
@@ -74,10 +79,16 @@ int SplitterDragPosition(int splitterLeft, int x) {
     return splitterLeft + x - 1;
 }
 
-int SnapSplitter(int left, int clientWidth, int splitterWidth) {
-    if (left < LeftSnapThreshold) left = 0;
-    if (left > clientWidth - RightSnapDistance) left = clientWidth - splitterWidth;
+int SnapSplitter(int left, int clientWidth, int splitterWidth, double scale) {
+    if (left < Scaled(LeftSnapThreshold, scale)) left = 0;
+    if (left > clientWidth - Scaled(RightSnapDistance, scale)) left = clientWidth - splitterWidth;
     return left;
+}
+
+int StartSplitterPosition(int stored, int clientWidth, double scale) {
+    const int lowest = Scaled(MinLeftPaneWidth, scale);
+    const int highest = clientWidth - SplitterWidth - Scaled(MinRightPaneWidth, scale);
+    return std::max(lowest, std::min(stored, highest));
 }
 
 }  // namespace qb

@@ -23,6 +23,15 @@ inline constexpr int SplitterWidth = 3;
 inline constexpr int TransformationBarHeight = 126;
 inline constexpr int LeftSnapThreshold = 140;
 inline constexpr int RightSnapDistance = 155;
+// The narrowest panes a start gives room to, whatever position was stored:
+// the left pane as designed, the right one a little less than it gets at
+// the default position in a window of the minimum size.
+inline constexpr int MinLeftPaneWidth = 141;
+inline constexpr int MinRightPaneWidth = 290;
+
+// Design pixels are scaled with the desktop's font; every control, the
+// minimum size and the thresholds below are scaled alike.
+int Scaled(int designPixels, double scale);
 
 // A narrow button shows its caption only when wider than its threshold.
 inline constexpr int ScanCaptionThreshold = 60;       // SpeedButton4
@@ -39,6 +48,7 @@ struct TBarInput {
     int Label4Width = 19;  // "with"
     int CheckBox2Left = 4, CheckBox2Width = 61;
     int Label5Width = 21;  // "after"
+    double Scale = 1.0;    // for the caption thresholds; the gaps stay in plain pixels
 };
 
 struct TBarLayout {
@@ -55,17 +65,26 @@ struct TBarLayout {
 
 TBarLayout LayoutTransformationBar(const TBarInput& in);
 
+// A control of the left pane that stretches with it: it keeps its left edge
+// and its distance to the pane's right edge.
+struct TStretched {
+    int Left = 0, RightDistance = 0;
+};
+
 // The whole window. Window sizes are outer sizes when the margins are the
 // defaults; a window that measures its client area instead passes that size
-// with its own margins and minimum.
+// with its own margins.
 struct TLayoutInput {
     int WindowWidth = 0, WindowHeight = 0;
     int SplitterLeft = 141;  // left edge of Panel2
     int HeightMargin = PaneHeightMargin;
     int WidthMargin = RightPaneMargin;
-    int MinWidth = MinWindowWidth, MinHeight = MinWindowHeight;
+    double Scale = 1.0;            // scales the minimum size, the bar's height and the thresholds
+    bool EnforceMinimum = true;    // false while the window system owns the size (maximized)
     int ListBox1Top = 168;
-    TBarInput Bar;  // its Width is ignored: the bar spans the right pane
+    TStretched SpeedButton4{4, 114};  // as designed: 4 + 23 + 114 = 141
+    TStretched Label2{35, 2};         // 35 + 104 + 2 = 141
+    TBarInput Bar;  // its Width and Scale are ignored: the bar spans the right pane
 };
 
 struct TFormLayout {
@@ -88,7 +107,14 @@ TFormLayout LayoutForm(const TLayoutInput& in);
 int SplitterDragPosition(int splitterLeft, int x);
 
 // Where a released splitter comes to rest: near the left edge it collapses
-// the left pane, near the right edge the right pane.
-int SnapSplitter(int left, int clientWidth, int splitterWidth = SplitterWidth);
+// the left pane, near the right edge the right pane. The distances are
+// scaled like the rest of the window.
+int SnapSplitter(int left, int clientWidth, int splitterWidth = SplitterWidth, double scale = 1.0);
+
+// Where a stored splitter position is put at start: a position that would
+// leave either pane too narrow for its controls (a collapsed pane, a value
+// from a larger window or edited by hand) is moved so that both have room.
+// The left pane wins when the window is too narrow for both.
+int StartSplitterPosition(int stored, int clientWidth, double scale);
 
 }  // namespace qb

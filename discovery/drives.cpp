@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/pathprefix.h"
 #include "platform/safefile.h"
 
 namespace qb {
@@ -33,11 +34,6 @@ bool IsOneOf(std::string_view value, const std::string_view (&list)[N]) {
 }
 
 bool IsRamFs(std::string_view type) { return type == "tmpfs" || type == "ramfs"; }
-
-bool IsAtOrUnder(std::string_view path, std::string_view folder) {
-    return path == folder ||
-           (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
-}
 
 bool IsUserMount(const TMountEntry& mount) {
     if (mount.MountPoint == "/")

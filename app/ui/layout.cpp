@@ -71,56 +71,66 @@ void ApplyAnchor(const TMainForm::TLayoutState::TAnchor& a) {
     SetBounds(w, left, w->y(), width, height);
 }
 
-void ShowCaptionIfWide(QAbstractButton* button, const QString& caption, int threshold, double scale) {
-    button->setText(button->width() > qRound(threshold * scale) ? caption : QString());
+void ShowCaptionIfWide(QAbstractButton* button, const QString& caption, bool wide) {
+    button->setText(wide ? caption : QString());
+}
+
+void SetBounds(QWidget* w, const TRect& r) { SetBounds(w, r.Left, r.Top, r.Width, r.Height); }
+
+TStretched StretchedAnchor(const std::vector<TMainForm::TLayoutState::TAnchor>& anchors, const QWidget* control) {
+    for (const auto& a : anchors)
+        if (a.Control == control) return {control->x(), a.RightDistance};
+    return {control->x(), 0};
 }
 
 }  // namespace
 
 void TMainForm::FormResize() {
     TLayoutState& st = LayoutState;
-    const double s = st.Scale;
     if (st.Anchors.empty()) st.Anchors = DesignAnchors(*this);
+
+    // The panes fill the client area: the margins are what the menu bar takes.
+    const QWidget* client = centralWidget();
+    TLayoutInput in;
+    in.WindowWidth = width();
+    in.WindowHeight = height();
+    in.HeightMargin = height() - client->height();
+    in.WidthMargin = width() - client->width();
+    in.Scale = st.Scale;
+    in.EnforceMinimum = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    in.SplitterLeft = Panel2->x();
+    in.ListBox1Top = ListBox1->y();
+    in.SpeedButton4 = StretchedAnchor(st.Anchors, SpeedButton4);
+    in.Label2 = StretchedAnchor(st.Anchors, Label2);
+    in.Bar.CheckBox1Left = CheckBox1->x();
+    in.Bar.CheckBox1Width = CheckBox1->width();
+    in.Bar.Label4Width = Label4->width();
+    in.Bar.CheckBox2Left = CheckBox2->x();
+    in.Bar.CheckBox2Width = CheckBox2->width();
+    in.Bar.Label5Width = Label5->width();
+    const TFormLayout l = LayoutForm(in);
 
     // 1. Minimum size. The window manager is told as well, so that it does
     // not offer smaller sizes in the first place.
-    const QSize minimum(qRound(MinWindowWidth * s), qRound(MinWindowHeight * s));
+    const QSize minimum(Scaled(MinWindowWidth, st.Scale), Scaled(MinWindowHeight, st.Scale));
     if (minimumSize() != minimum) setMinimumSize(minimum);
-    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        const int w = width() <= minimum.width() ? minimum.width() : width();
-        const int h = height() <= minimum.height() ? minimum.height() : height();
-        if (w != width() || h != height()) resize(w, h);
-    }
+    if (l.WindowWidth != width() || l.WindowHeight != height()) resize(l.WindowWidth, l.WindowHeight);
 
-    // 2-4. The panes around the splitter, filling the client area.
-    const QWidget* client = centralWidget();
-    const int paneHeight = client->height();
-    const int splitLeft = Panel2->x();
-    SetBounds(Panel1, 0, 0, splitLeft, paneHeight);
-    SetBounds(Panel2, splitLeft, 0, SplitterWidth, paneHeight);
-    const int rightLeft = splitLeft + SplitterWidth;
-    const int rightWidth = client->width() - rightLeft;
-    SetBounds(Panel3, rightLeft, 0, rightWidth, paneHeight);
-    // 6. The transformation bar on top of the right pane, the editor below.
-    const int barHeight = qRound(TransformationBarHeight * s);
-    SetBounds(Panel5, 0, 0, rightWidth, barHeight);
-    SetBounds(Panel4, 0, barHeight, rightWidth, paneHeight - barHeight);
+    // 2-4, 6. The panes around the splitter; the transformation bar on top
+    // of the right pane, the editor below. Then what is anchored in them.
+    SetBounds(Panel1, l.Panel1);
+    SetBounds(Panel2, l.Panel2);
+    SetBounds(Panel3, l.Panel3);
+    SetBounds(Panel5, l.Panel5);
+    SetBounds(Panel4, l.Panel4);
     for (const TLayoutState::TAnchor& a : st.Anchors) ApplyAnchor(a);
 
     // 5. The file list down to the bottom of its pane.
-    SetBounds(ListBox1, ListBox1->x(), ListBox1->y(), ListBox1->width(), paneHeight - ListBox1->y() - 1);
+    SetBounds(ListBox1, ListBox1->x(), ListBox1->y(), ListBox1->width(), l.ListBox1Height);
 
-    // 7-9. The two text rows and the five buttons, from the bar's width as
-    // the arithmetic has it (negative when the splitter is at the right edge).
-    TBarInput bar;
-    bar.Width = rightWidth;
-    bar.CheckBox1Left = CheckBox1->x();
-    bar.CheckBox1Width = CheckBox1->width();
-    bar.Label4Width = Label4->width();
-    bar.CheckBox2Left = CheckBox2->x();
-    bar.CheckBox2Width = CheckBox2->width();
-    bar.Label5Width = Label5->width();
-    const TBarLayout b = LayoutTransformationBar(bar);
+    // 7-9. The two text rows and the five buttons (the arithmetic may give
+    // negative widths when the splitter is at the right edge).
+    const TBarLayout& b = l.Bar;
     SetLeftAndWidth(Edit2, b.Edit2);
     Label4->move(b.Label4Left, Label4->y());
     SetLeftAndWidth(Edit3, b.Edit3);
@@ -134,12 +144,12 @@ void TMainForm::FormResize() {
     SetLeftAndWidth(BitBtn5, b.BitBtn5);
 
     // 10. Narrow buttons show only their pictures.
-    ShowCaptionIfWide(SpeedButton4, "Scan", ScanCaptionThreshold, s);
-    ShowCaptionIfWide(BitBtn2, Transform->text(), TransformCaptionThreshold, s);
-    ShowCaptionIfWide(BitBtn1, TransformPrev->text(), PreviousCaptionThreshold, s);
-    ShowCaptionIfWide(BitBtn4, TransformNext->text(), NextCaptionThreshold, s);
-    ShowCaptionIfWide(BitBtn3, TransformAll->text(), AllCaptionThreshold, s);
-    ShowCaptionIfWide(BitBtn5, QStringLiteral("Abort"), AbortCaptionThreshold, s);
+    ShowCaptionIfWide(SpeedButton4, "Scan", l.SpeedButton4Caption);
+    ShowCaptionIfWide(BitBtn2, Transform->text(), b.BitBtn2Caption);
+    ShowCaptionIfWide(BitBtn1, TransformPrev->text(), b.BitBtn1Caption);
+    ShowCaptionIfWide(BitBtn4, TransformNext->text(), b.BitBtn4Caption);
+    ShowCaptionIfWide(BitBtn3, TransformAll->text(), b.BitBtn3Caption);
+    ShowCaptionIfWide(BitBtn5, QStringLiteral("Abort"), b.BitBtn5Caption);
 
     // 11. The folder label, shortened to its new width; the file label too.
     const QFontMetrics metrics(Label2->font());
@@ -161,7 +171,7 @@ void TMainForm::Panel2MouseMove(int x, int) {
 
 void TMainForm::Panel2MouseUp(int, int) {
     LayoutState.Dragging = false;
-    Panel2->move(SnapSplitter(Panel2->x(), centralWidget()->width(), Panel2->width()), Panel2->y());
+    Panel2->move(SnapSplitter(Panel2->x(), centralWidget()->width(), Panel2->width(), LayoutState.Scale), Panel2->y());
     FormResize();
 }
 

@@ -5,10 +5,12 @@
 // applied (a stored folder that is gone); writing is done in one go, so a
 // failed write leaves the old file as it was.
 
+#include "app/layout.h"
 #include "app/ui/tmainform.h"
 #include "discovery/ui/directorylistbox.h"
 #include "platform/inifile.h"
 #include "platform/safefile.h"
+#include "platform/ui/qtext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +27,6 @@ namespace {
 constexpr const char* Section = "Main";
 constexpr int MaxFontNameLength = 31;
 
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 std::string S(const QString& text) { return text.toUtf8().toStdString(); }
 
 std::optional<TIniFile> OpenSettings(const std::string& path) {
@@ -100,12 +101,14 @@ void ApplyGeometry(TMainForm& f, const TIniFile& ini) {
     const int top = static_cast<int>(ini.ReadInteger(Section, "Top", 200));
     const QSize frame = f.frameGeometry().size() - f.size();
     f.resize(width - frame.width(), height - frame.height());
+    const int appliedWidth = f.width() + frame.width();  // the minimum size may have widened it
     if (frame == QSize(0, 0)) new TFrameCorrection(&f, QSize(width, height));
     f.move(left, top);
     // Qt drops a maximized state when the bounds are set; they become the
     // bounds the window returns to.
     if (state && f.windowState() != *state) f.setWindowState(*state);
-    f.Panel2->move(static_cast<int>(ini.ReadInteger(Section, "SplitBarPosition", width / 3)), f.Panel2->y());
+    const auto split = static_cast<int>(ini.ReadInteger(Section, "SplitBarPosition", appliedWidth / 3));
+    f.Panel2->move(StartSplitterPosition(split, appliedWidth - frame.width(), f.LayoutState.Scale), f.Panel2->y());
 }
 
 void ApplySettings(TMainForm& f, const TIniFile& ini) {

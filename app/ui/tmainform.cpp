@@ -1,5 +1,6 @@
 #include "app/ui/tmainform.h"
 
+#include "app/layout.h"
 #include "app/ui/imagelist.h"
 #include "app/ui/splittermouse.h"
 #include "discovery/drives.h"
@@ -7,8 +8,10 @@
 #include "discovery/ui/filelistview.h"
 #include "discovery/ui/scanstate.h"
 #include "editor/ui/editordocument.h"
+#include "editor/ui/pathbox.h"
 #include "platform/inifile.h"
 #include "platform/safefile.h"
+#include "platform/ui/qtext.h"
 #include "platform/ui/tapplication.h"
 #include "support/inifilechecksum.h"
 
@@ -40,9 +43,6 @@ std::atomic<bool> ScanWorkerBusy{false};
 void ShowStandardError(const std::string& message) { TApplication::ShowError(message); }
 
 namespace {
-
-QString Q(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 template <class W>
 W* Make(QWidget* parent, const char* name) {
@@ -133,7 +133,7 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
     SetReadOnlyMode(false);
     SetWordWrapMode(true);
 
-    resize(qRound(621 * LayoutState.Scale), qRound(404 * LayoutState.Scale) + menuBar()->sizeHint().height());
+    resize(Scaled(621, LayoutState.Scale), Scaled(404, LayoutState.Scale) + menuBar()->sizeHint().height());
     setWindowState(Qt::WindowMaximized);
 
     FCaptionTimer = new QTimer(this);
@@ -199,8 +199,11 @@ void TMainForm::CreateControls() {
     const QCheckBox widest(QStringLiteral("Include subfolders"));
     LayoutState.Scale = std::max({1.0, QFontMetrics(font()).height() / 13.0, widest.sizeHint().width() / 106.0});
     const double s = LayoutState.Scale;
+    // Edges are scaled rather than sizes, so that controls designed edge to
+    // edge stay so and do not overlap by a rounded pixel.
     auto D = [s](int l, int t, int w, int h) {
-        return QRect(qRound(l * s), qRound(t * s), qRound(w * s), qRound(h * s));
+        const int left = Scaled(l, s), top = Scaled(t, s);
+        return QRect(left, top, Scaled(l + w, s) - left, Scaled(t + h, s) - top);
     };
 
     auto* client = new QWidget(this);
@@ -242,7 +245,7 @@ void TMainForm::CreateControls() {
     Panel2->setLineWidth(1);
     Panel2->setCursor(Qt::SizeHorCursor);
     Panel2->setToolTip("Drag to resize panels");
-    Panel2->setGeometry(qRound(141 * s), 0, 3, qRound(350 * s));
+    Panel2->setGeometry(Scaled(141, s), 0, SplitterWidth, Scaled(350, s));
 
     Panel3 = MakePanel(client, "Panel3");
     Panel3->setGeometry(D(144, 0, 466, 369));
@@ -288,7 +291,7 @@ void TMainForm::CreateControls() {
     Panel4->setGeometry(D(0, 164, 466, 205));
     Label6 = MakeLabel(Panel4, "Label6", "");
     Label6->setGeometry(D(4, 3, 249, 13));
-    Edit7 = Make<QLineEdit>(Panel4, "Edit7");
+    Edit7 = Make<TPathBox>(Panel4, "Edit7");
     Edit7->setGeometry(D(1, 0, 461, 21));
     SpeedButton1 = MakeSpeedButton(Panel4, "SpeedButton1", "Save current file (Ctrl-S)", 0);
     SpeedButton1->setGeometry(D(4, 21, 23, 22));
@@ -307,6 +310,12 @@ void TMainForm::CreateControls() {
     Memo2->setTabChangesFocus(false);
     Memo2->setGeometry(D(0, 43, 466, 163));
     Document = new TEditorDocument(Memo2);
+
+    // Ctrl+A and Ctrl+V run the window's commands also where the user types;
+    // the text boxes say so, and which keys paste and select all there.
+    for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit7})
+        box->setToolTip("Ctrl+A scans and Ctrl+V views the selected file, also in this box.\n"
+                        "Paste with Shift+Insert; select all from the right-click menu.");
 
     // Buttons and labels sized for the real font where the design size is too small.
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, Label3, Label4, Label5, CheckBox1, CheckBox2,

@@ -8,31 +8,16 @@
 #include "discovery/drives.h"
 #include "discovery/ui/directorylistbox.h"
 #include "discovery/ui/scanstate.h"
+#include "platform/pathprefix.h"
 
 #include <QComboBox>
 
 namespace qb {
 
-namespace {
-
-std::string_view WithoutTrailingSlashes(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    return path;
-}
-
-bool FolderLiesUnder(std::string_view root, std::string_view folder) {
-    root = WithoutTrailingSlashes(root);
-    folder = WithoutTrailingSlashes(folder);
-    if (root.empty() || folder.substr(0, root.size()) != root) return false;
-    return folder.size() == root.size() || root == "/" || folder[root.size()] == '/';
-}
-
-}  // namespace
-
 int DriveOfFolder(const std::vector<std::string>& roots, const std::string& folder) {
     int drive = -1;
     for (size_t i = 0; i < roots.size(); ++i)
-        if (FolderLiesUnder(roots[i], folder) &&
+        if (IsAtOrUnder(folder, roots[i]) &&
             (drive < 0 || WithoutTrailingSlashes(roots[i]).size() > WithoutTrailingSlashes(roots[drive]).size()))
             drive = static_cast<int>(i);
     return drive;

@@ -8,6 +8,7 @@
 #include "discovery/ui/filelistview.h"
 #include "discovery/ui/scanstate.h"
 #include "platform/safefile.h"
+#include "platform/scopedflag.h"
 #include "support/shortenpath.h"
 
 #include <QCheckBox>
@@ -52,11 +53,6 @@ struct TWorkerJoin {
     }
 };
 
-struct TClearOnExit {
-    bool& Flag;
-    ~TClearOnExit() { Flag = false; }
-};
-
 }  // namespace
 
 void TMainForm::ScanExecute() {
@@ -70,8 +66,7 @@ void TMainForm::ScanExecute() {
     ScanSubfolders = CheckBox4->isChecked();
     if (!DirectoryExists(folder)) throw std::runtime_error("Directory doesn't exist: " + folder);
 
-    Scanning = true;
-    TClearOnExit clearScanning{Scanning};
+    const TScopedFlag scanning(Scanning);
     FileList->Clear();
     ListBox1Model->SetRowCount(0);
     ListBox1->SetScrollWidth(0);

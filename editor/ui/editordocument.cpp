@@ -3,6 +3,7 @@
 #include "platform/ui/textpositions.h"
 
 #include "editor/documentloader.h"
+#include "platform/scopedflag.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -31,15 +32,7 @@ QString ToQString(std::string_view bytes, bool ascii) {
 }
 
 // Marks the widget changes that the document makes itself.
-class TApplying {
-public:
-    explicit TApplying(bool& flag) : FFlag(flag), FWas(flag) { FFlag = true; }
-    ~TApplying() { FFlag = FWas; }
-
-private:
-    bool& FFlag;
-    bool FWas;
-};
+using TApplying = TScopedFlag;
 
 constexpr std::size_t MinPiece = 64 * 1024;
 constexpr std::size_t MaxPiece = 8 * 1024 * 1024;

@@ -5,6 +5,7 @@
 #include "discovery/ui/filelistview.h"
 #include "editor/documentloader.h"
 #include "editor/ui/editordocument.h"
+#include "platform/scopedflag.h"
 #include "support/shortenpath.h"
 
 #include <QApplication>
@@ -19,16 +20,6 @@
 namespace qb {
 
 namespace {
-
-// Clears Loading however the load ends.
-class TLoadingFlag {
-public:
-    explicit TLoadingFlag(bool& flag) : FFlag(flag) { FFlag = true; }
-    ~TLoadingFlag() { FFlag = false; }
-
-private:
-    bool& FFlag;
-};
 
 // The document's text is part of a file from BeginLoad until this ends.
 class TTextLoad {
@@ -45,7 +36,7 @@ private:
 
 bool TMainForm::LoadDocument(int index) {
     if (Loading) return false;
-    TLoadingFlag loading(Loading);
+    const TScopedFlag loading(Loading);
     bool result = true;
     bool nonText = false;
     if (index < 0 || index >= static_cast<int>(FileList->GetCount())) {

@@ -6,11 +6,19 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <QTreeView>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace qb {
 
@@ -70,22 +78,69 @@ public:
     }
 };
 
+// Qt's own dialogs keep their state (last folder, history, column widths)
+// in a QtProject settings file in the user's config folder. The program
+// writes no file there but its own, so their settings go to a place where no
+// file can be made: the dialogs start fresh each time and nothing is written.
+void KeepDialogStateOutOfTheConfigFolder() {
+    static const bool once = [] {
+        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+        return true;
+    }();
+    (void)once;
+}
+
+// The file list's columns as wide as what they show, and the dialog wide
+// enough for all of them, as far as the screen allows.
+void FitColumns(QFileDialog& dialog, QTreeView& view) {
+    QHeaderView* header = view.header();
+    for (int c = 1; c < header->count(); ++c)
+        if (!header->isSectionHidden(c))
+            header->resizeSection(c, std::max({header->sectionSize(c), header->sectionSizeHint(c),
+                                               static_cast<QAbstractItemView&>(view).sizeHintForColumn(c)}));
+    const int missing = header->length() - view.viewport()->width();
+    if (missing <= 0) return;
+    const QRect screen = dialog.screen() ? dialog.screen()->availableGeometry() : QRect();
+    const int width = screen.isEmpty() ? dialog.width() + missing : std::min(dialog.width() + missing, screen.width());
+    dialog.resize(width, dialog.height());
+}
+
+void OpenAtReadableSize(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!view || !model) return;
+    // Room for names of some 40 characters beside the other columns.
+    const QFontMetrics metrics(view->font());
+    const QSize start = dialog.sizeHint().expandedTo(QSize(metrics.averageCharWidth() * 110, metrics.height() * 28));
+    dialog.resize(start);
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [&dialog, view] {
+        // The rows arrive after the signal; fit once they are in the view.
+        QTimer::singleShot(0, &dialog, [&dialog, view] { FitColumns(dialog, *view); });
+    });
+}
+
 }  // namespace
 
 std::optional<QString> TDesktopDialogs::GetSaveFileName(QWidget* parent, const TSaveDialogRequest& request) {
+    KeepDialogStateOutOfTheConfigFolder();
     TSaveFileDialog dialog(parent, request.Title, request.StartFolder);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The filter names as given; the patterns in their last brackets only filter.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(request.Filters);
     if (!request.Filters.isEmpty()) dialog.selectNameFilter(request.Filters.front());
     dialog.setSizeGripEnabled(true);
+    OpenAtReadableSize(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front();
 }
 
 std::optional<QFont> TDesktopDialogs::ChooseFont(QWidget* parent, const QFont& initial,
                                                  const std::function<void(const QFont&)>& apply) {
+    KeepDialogStateOutOfTheConfigFolder();
     // Qt's font dialog has no Apply button of its own; add one to its button box.
     QFontDialog dialog(initial, parent);
     dialog.setOption(QFontDialog::DontUseNativeDialog, true);

@@ -1,6 +1,7 @@
 #include "support/ui/taboutform.h"
 
 #include "app/ui/imagelist.h"
+#include "platform/ui/qtext.h"
 #include "support/feedback.h"
 
 #include <QApplication>
@@ -16,8 +17,6 @@
 namespace qb {
 
 namespace {
-
-QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 // A strip with a sunken line along its top edge.
 class TTopLineBevel : public QFrame {

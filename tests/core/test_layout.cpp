@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <utility>
 #include <vector>
 
 using namespace qb;
@@ -155,16 +156,77 @@ TEST(FormLayout, ScanCaptionFollowsLeftPane) {
     }
 }
 
+TEST(FormLayout, ScalesWithTheFont) {
+    TLayoutInput in;
+    in.WindowWidth = 300;
+    in.WindowHeight = 300;
+    in.SplitterLeft = 250;
+    in.Scale = 1.5;
+    in.HeightMargin = 0;
+    in.WidthMargin = 0;
+    TFormLayout l = LayoutForm(in);
+    EXPECT_EQ(l.WindowWidth, 675);  // 450 and 400 scaled
+    EXPECT_EQ(l.WindowHeight, 600);
+    EXPECT_EQ(l.Panel5, (TRect{0, 0, 422, 189}));  // 126 scaled
+    EXPECT_EQ(l.Panel4, (TRect{0, 189, 422, 411}));
+    // (422 - 30) / 5 = 78: wider than All's 50 scaled (75), not than Next's 60 scaled (90).
+    EXPECT_EQ(l.Bar.BitBtn3.Width, 78);
+    EXPECT_TRUE(l.Bar.BitBtn3Caption);
+    EXPECT_FALSE(l.Bar.BitBtn4Caption);
+    // The scan button as the window measured it; its caption needs 60 scaled.
+    in.SpeedButton4 = {6, 171};
+    for (auto [split, caption] : {std::pair{267, false}, std::pair{268, true}}) {
+        in.SplitterLeft = split;
+        l = LayoutForm(in);
+        EXPECT_EQ(l.SpeedButton4Width, split - 177);
+        EXPECT_EQ(l.SpeedButton4Caption, caption) << split;
+    }
+
+    // A maximized window is as large as the screen makes it, even below the minimum.
+    in.EnforceMinimum = false;
+    l = LayoutForm(in);
+    EXPECT_EQ(l.WindowWidth, 300);
+    EXPECT_EQ(l.WindowHeight, 300);
+    EXPECT_EQ(l.Panel3.Width, 300 - 268 - 3);
+}
+
 TEST(Splitter, SnapsNearEitherEdge) {
     const struct {
+        double Scale;
         int Left, ClientWidth, Expected;
     } cases[] = {
-        {139, 800, 0},   {0, 800, 0},      {-20, 800, 0},   {140, 800, 140},
-        {645, 800, 645}, {646, 800, 797},  {800, 800, 797}, {900, 800, 797},
+        {1.0, 139, 800, 0},   {1.0, 0, 800, 0},     {1.0, -20, 800, 0},   {1.0, 140, 800, 140},
+        {1.0, 645, 800, 645}, {1.0, 646, 800, 797}, {1.0, 800, 800, 797}, {1.0, 900, 800, 797},
+        // 140 and 155 grow with the font like everything else.
+        {1.5, 209, 800, 0},   {1.5, 210, 800, 210}, {1.5, 567, 800, 567}, {1.5, 568, 800, 797},
+        {2.0, 279, 1000, 0},  {2.0, 280, 1000, 280}, {2.0, 690, 1000, 690}, {2.0, 691, 1000, 997},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SnapSplitter(c.Left, c.ClientWidth), c.Expected) << c.Left << " in " << c.ClientWidth;
+        EXPECT_EQ(SnapSplitter(c.Left, c.ClientWidth, SplitterWidth, c.Scale), c.Expected)
+            << c.Left << " in " << c.ClientWidth << " at " << c.Scale;
     EXPECT_EQ(SnapSplitter(700, 800, 5), 795);
+}
+
+TEST(Splitter, StoredPositionLeavesRoomForBothPanes) {
+    const struct {
+        int Stored, ClientWidth;
+        double Scale;
+        int Expected;
+    } cases[] = {
+        {150, 450, 1.0, 150},   // the default in a window of the minimum size
+        {300, 900, 1.0, 300},   // room on both sides: kept
+        {0, 900, 1.0, 141},     // a collapsed left pane comes back as designed
+        {12, 900, 1.0, 141},    // a value edited by hand
+        {-40, 900, 1.0, 141},
+        {5000, 900, 1.0, 607},  // from a larger window: the right pane keeps 290
+        {897, 900, 1.0, 607},   // a collapsed right pane
+        {100, 675, 1.5, 212},   // 141 scaled
+        {450, 675, 1.5, 237},   // 675 - 3 - 435
+        {100, 300, 1.0, 141},   // no room for both: the left pane wins
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StartSplitterPosition(c.Stored, c.ClientWidth, c.Scale), c.Expected)
+            << c.Stored << " in " << c.ClientWidth << " at " << c.Scale;
 }
 
 TEST(Splitter, FollowsThePointer) {

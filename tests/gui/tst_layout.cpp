@@ -4,6 +4,8 @@
 
 #include "support/fixture.h"
 
+#include "app/layout.h"
+
 #include "discovery/ui/directorylistbox.h"
 #include "discovery/ui/filelistview.h"
 
@@ -220,27 +222,35 @@ private slots:
     }
 
     void SplitterSnaps_data() {
-        QTest::addColumn<int>("target");     // left edge dragged to; relative to the right edge when < -1000
-        QTest::addColumn<int>("expected");   // after release; the same convention
-        const int fromRight = -10000;        // marks a distance from the client area's right edge
-        QTest::newRow("139 collapses the left pane") << 139 << 0;
-        QTest::newRow("140 stays") << 140 << 140;
-        QTest::newRow("dragged past the left edge") << -20 << 0;
-        QTest::newRow("155 from the right edge stays") << fromRight - 155 << fromRight - 155;
-        QTest::newRow("154 from the right edge collapses the right pane") << fromRight - 154 << fromRight - 3;
-        QTest::newRow("dragged past the right edge") << fromRight + 40 << fromRight - 3;
+        // Where the splitter is dragged to: an offset from the left edge, from
+        // one of the snap limits (140 from the left, 155 from the right, both
+        // scaled with the font), or from the right edge.
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("result");  // stays, left (pane collapsed), right (pane collapsed)
+        QTest::newRow("just inside the left limit collapses the left pane") << "leftLimit" << -1 << "left";
+        QTest::newRow("at the left limit stays") << "leftLimit" << 0 << "stays";
+        QTest::newRow("dragged past the left edge") << "left" << -20 << "left";
+        QTest::newRow("at the right limit stays") << "rightLimit" << 0 << "stays";
+        QTest::newRow("just inside the right limit collapses the right pane") << "rightLimit" << 1 << "right";
+        QTest::newRow("dragged past the right edge") << "right" << 40 << "right";
     }
     void SplitterSnaps() {
-        QFETCH(int, target);
-        QFETCH(int, expected);
+        QFETCH(QString, from);
+        QFETCH(int, offset);
+        QFETCH(QString, result);
         TProgramFolder folder;
         TWindow w(folder, false);
         ShowNormal(w, 900, 600);
         PlaceSplitter(w, 300);
         const int cw = ClientWidth(w);
-        auto resolve = [cw](int v) { return v < -1000 ? cw + (v + 10000) : v; };
-        target = resolve(target);
-        expected = resolve(expected);
+        const double s = w->LayoutState.Scale;
+        const int base = from == "leftLimit"    ? qb::Scaled(140, s)
+                         : from == "rightLimit" ? cw - qb::Scaled(155, s)
+                         : from == "right"      ? cw
+                                                : 0;
+        const int target = base + offset;
+        const int expected = result == "left" ? 0 : result == "right" ? cw - 3 : target;
 
         // Real pointer events on the window: the press lands on the splitter,
         // which keeps the pointer while the button is held, also outside it.

@@ -246,6 +246,39 @@ private slots:
         QCOMPARE(w->Label6->text(), QString("/tmp/elsewhere.txt"));
     }
 
+    // Reached with Tab, the path box keeps its caret where it was rather
+    // than selecting the whole path, which the next key would replace.
+    void TabIntoThePathBoxSelectsNothing_data() {
+        QTest::addColumn<bool>("backwards");
+        QTest::newRow("Tab") << false;
+        QTest::newRow("Shift+Tab") << true;
+    }
+    void TabIntoThePathBoxSelectsNothing() {
+        QFETCH(bool, backwards);
+        TProgramFolder folder;
+        TWindow w(folder);
+        const std::string path = folder.DataDir + "a.txt";
+        ListFiles(w, {{path, "a"}});
+        QVERIFY(w->LoadDocument(0));
+        w->SetProcessNames(true);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.Form.get()));
+        w->Edit7->setCursorPosition(3);
+        // Start from the control that Tab (or Shift+Tab) leaves for the path box.
+        auto step = [&](QWidget* c) { return backwards ? c->nextInFocusChain() : c->previousInFocusChain(); };
+        QWidget* before = step(w->Edit7);
+        while (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible() || !before->isEnabled())
+            before = step(before);
+        before->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(before->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY(w->Edit7->hasFocus());
+        QVERIFY2(!w->Edit7->hasSelectedText(), qPrintable(w->Edit7->selectedText()));
+        QCOMPARE(w->Edit7->cursorPosition(), 3);
+        QTest::keyClicks(w->Edit7, "x");
+        QCOMPARE(w->CurrentFile, path.substr(0, 3) + "x" + path.substr(3));
+    }
+
     void ALargeFileReachesTheWidgetWhole() {
         TProgramFolder folder;
         TWindow w(folder);

@@ -330,7 +330,7 @@ private slots:
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QString("Save"));
             QCOMPARE(dialog->nameFilters(), filters);
-            QCOMPARE(dialog->selectedNameFilter(), filters[0]);
+            QCOMPARE(dialog->selectedNameFilter(), QString("All files"));  // the first, shown by its name
             QCOMPARE(QDir(dialog->directory()).absolutePath() + "/", QString::fromStdString(folder.DataDir));
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
             dialog->selectFile(missing);

@@ -3,6 +3,7 @@
 
 #include "support/fixture.h"
 
+#include "app/layout.h"
 #include "discovery/ui/directorylistbox.h"
 #include "platform/inifile.h"
 
@@ -121,8 +122,12 @@ private slots:
         const QSize frame = w->frameGeometry().size() - w->size();
         const QPoint inset = w->geometry().topLeft() - w->frameGeometry().topLeft();
         QCOMPARE(w->normalGeometry().topLeft(), QPoint(200, 200) + inset);
-        QCOMPARE(w->normalGeometry().size(), (QSize(450, 400) - frame).expandedTo(w->minimumSize()));
-        QCOMPARE(w->Panel2->x(), 150);
+        const QSize applied = (QSize(450, 400) - frame).expandedTo(w->minimumSize());
+        QCOMPARE(w->normalGeometry().size(), applied);
+        // The splitter at a third of the width the window got, not of the 450
+        // asked for: with a larger font the minimum is wider.
+        const int split = (applied.width() + frame.width()) / 3;
+        QCOMPARE(w->Panel2->x(), split);
 
         // At exit every key is added, in order.
         const std::string bounds = Bounds(w->frameGeometry());
@@ -138,7 +143,7 @@ private slots:
                              {"AskConfirmation", "1"}, {"IncludeSubfolders", "0"}, {"WindowState", "2"}};
         QCOMPARE(Text(TKeys(keys.begin(), keys.begin() + expected.size())), Text(expected));
         QCOMPARE(StoredBounds(keys), bounds);  // the maximized bounds
-        QCOMPARE(Value(keys, "SplitBarPosition"), std::string("150"));
+        QCOMPARE(Value(keys, "SplitBarPosition"), std::to_string(split));
     }
 
     void AllKeysRoundTrip() {
@@ -318,14 +323,36 @@ private slots:
         QCOMPARE(w->Edit3->text(), QString("b c"));  // quotes taken off as well
     }
 
-    void SplitterBeyondTheWindowIsKept() {
+    // A stored position that would hide a pane (from a larger window, or a
+    // pane collapsed by dragging) gives both panes room again at start.
+    void StoredSplitterLeavesRoomForBothPanes_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("fromLeft");  // expected: the left pane as designed, else the right pane's minimum
+        QTest::newRow("beyond the window") << 5000 << false;
+        QTest::newRow("right pane collapsed") << 797 << false;
+        QTest::newRow("left pane collapsed") << 0 << true;
+        QTest::newRow("a few pixels") << 12 << true;
+    }
+    void StoredSplitterLeavesRoomForBothPanes() {
+        QFETCH(int, stored);
+        QFETCH(bool, fromLeft);
         TProgramFolder folder;
-        WriteSettings(folder, "WindowState=0\nWidth=800\nHeight=600\nSplitBarPosition=5000\n");
+        WriteSettings(folder, "WindowState=0\nWidth=800\nHeight=600\nSplitBarPosition=" + std::to_string(stored) + "\n");
         TWindow w(folder);
-        QCOMPARE(w->Panel2->x(), 5000);
-        QCOMPARE(w->Panel3->width(), 0);
+        const double s = w->LayoutState.Scale;
+        const int cw = w->centralWidget()->width();
+        const int expected = fromLeft ? qb::Scaled(141, s) : cw - 3 - qb::Scaled(290, s);
+        QCOMPARE(w->Panel2->x(), expected);
+        QCOMPARE(w->Panel1->width(), expected);
+        QCOMPARE(w->Panel3->width(), cw - expected - 3);
+        // Only a drag collapses a pane.
+        w->Panel2->move(stored, 0);
+        w->Panel2MouseUp(0, 0);
+        QCOMPARE(w->Panel2->x(), fromLeft ? 0 : cw - 3);
+        w->Panel2->move(expected, 0);
+        w->FormResize();
         w.CloseQuietly();
-        QCOMPARE(Value(MainKeys(folder), "SplitBarPosition"), std::string("5000"));
+        QCOMPARE(Value(MainKeys(folder), "SplitBarPosition"), std::to_string(expected));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "discovery/ui/filelistview.h"
 #include "editor/ui/editordocument.h"
 #include "platform/filesystemsync.h"
+#include "platform/scopedflag.h"
 #include "platform/ui/offthread.h"
 #include "platform/ui/textpositions.h"
 #include "transform/runfileset.h"
@@ -180,12 +181,7 @@ void TMainForm::TransformAllExecute() {
     const bool outer = !AllRunning;
     std::exception_ptr failure;
     {
-        struct TRunning {
-            bool& Flag;
-            bool Outer;
-            explicit TRunning(bool& flag) : Flag(flag), Outer(flag) { Flag = true; }
-            ~TRunning() { Flag = Outer; }
-        } running(AllRunning);
+        const TScopedFlag running(AllRunning);
         TPaintThrottle painting(centralWidget());
         try {
             // The list is read afresh each time: a scan started from inside the
