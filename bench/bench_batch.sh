@@ -3,7 +3,9 @@
 #
 #   bench/bench_batch.sh [BUILD_DIR] [ROUNDS]
 #
-# BUILD_DIR defaults to ./build, ROUNDS to 3. The tree (20,000 files of 4096
+# BUILD_DIR defaults to ./build, ROUNDS to 3. With QB_BENCH_TEXT=utf8 a third
+# of the filler words hold letters beyond ASCII (UTF-8), in a tree of its own
+# (/tmp/qb-bench-batch-utf8). The tree (20,000 files of 4096
 # bytes in 200 folders, 8,000 of them *.htm/*.html with five "word" each) is
 # generated once in /tmp/qb-bench-batch/tree and reused. Before every timed run
 # the tree is copied afresh (cp -a, then sync, neither timed), so each
@@ -19,7 +21,13 @@ set -eu
 BUILD=${1:-build}
 ROUNDS=${2:-3}
 EXE=$(cd "$BUILD/bin" && pwd)/quillbatch-batch
+TEXT=${QB_BENCH_TEXT:-ascii}
 BASE=/tmp/qb-bench-batch
+WORDS="alpha beta gamma delta lorem ipsum dolor amet sit elit"
+if [ "$TEXT" = utf8 ]; then
+    BASE=/tmp/qb-bench-batch-utf8
+    WORDS="alpha café gamma naïve lorem Straße dolor — sit ελλάδα"
+fi
 TREE=$BASE/tree
 [ -x "$EXE" ] || { echo "no $EXE; build first" >&2; exit 1; }
 
@@ -29,9 +37,9 @@ if [ ! -f "$TREE/.complete" ]; then
     echo "generating $TREE ..." >&2
     # 200 folders of 100 files; 2 of every 5 files match *.htm*. Words are
     # separated by spaces, so sed's /g and the program's restart rule agree.
-    awk -v root="$TREE" 'BEGIN {
+    LC_ALL=C awk -v root="$TREE" -v words="$WORDS" 'BEGIN {
         srand(42)
-        split("alpha beta gamma delta lorem ipsum dolor amet sit elit", w, " ")
+        split(words, w, " ")
         n = 0
         for (a = 0; a < 20; a++) for (b = 0; b < 10; b++) {
             dir = sprintf("%s/d%02d/s%d", root, a, b)
@@ -47,7 +55,10 @@ if [ ! -f "$TREE/.complete" ]; then
                     if (m && words < 5 && rand() < 0.02) { s = s " word"; words++ }
                     s = s ((++k % 12) ? " " : "\n")
                 }
-                printf "%s", substr(s, 1, 4095) "\n" > name
+                # Cut at 4095 bytes, not inside a character.
+                s = substr(s, 1, 4095)
+                while (substr(s, length(s), 1) >= "\200") s = substr(s, 1, length(s) - 1)
+                printf "%s", s "\n" > name
                 close(name)
                 n++
             }
@@ -91,5 +102,5 @@ ratio() { awk "BEGIN{printf \"%.2f\", $1/$2}"; }
 echo "best of $ROUNDS: sed $bs ms; quillbatch-batch $bq ms = $(ratio $bq $bs) x sed" \
      "($(ratio $bq $bss) x sed followed by sync)"
 echo "  --sync=each: $be ms = $(ratio $be $bs) x sed"
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "text: $TEXT; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 rm -rf "$SED" "$QB" "$EACH"
