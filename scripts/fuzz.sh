@@ -12,19 +12,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 duration=${1:-30}
 build=${QB_FUZZ_BUILD_DIR:-$top/build-fuzz}
 
-"$top/scripts/deps.sh"
 # The fuzzer needs clang and its runtime; the normal build does not.
-missing=()
-for p in clang libclang-rt-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -q
-  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+"$top/scripts/deps.sh" clang libclang-rt-dev
 
 names=()
 for src in "$top"/fuzz/fuzz_*.cpp; do
