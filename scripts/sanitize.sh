@@ -41,6 +41,8 @@ run_asan() {
 run_tsan() {
   local dir=${QB_TSAN_BUILD_DIR:-$top/build-tsan}
   export TSAN_OPTIONS="suppressions=$supp/tsan-qt.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0"
+  # Qt's own threads would otherwise run GLib's (uninstrumented) event loop.
+  export QT_NO_GLIB=1
   echo "== ThreadSanitizer: the file list and the scan"
   configure "$dir" "-fsanitize=thread"
   cmake --build "$dir" --parallel --target core_tests tst_filelist tst_scan
