@@ -90,6 +90,7 @@ void TFileListChunk::Clear() {
     FTotal.store(0, std::memory_order_release);
     FTail = this;
     FArena.reset();
+    FPutArena.reset();
     FIndex.reset();
 }
 
@@ -144,7 +145,9 @@ void TFileListChunk::Put(int32_t index, std::string_view path) {
         return;
     if (path.size() > std::numeric_limits<uint32_t>::max())
         throw std::length_error("Path too long");
-    SlotAt(index) = TSlot{FArena->Store(path), static_cast<uint32_t>(path.size())};
+    if (!FPutArena)
+        FPutArena = std::make_unique<TPathArena>();
+    SlotAt(index) = TSlot{FPutArena->Store(path), static_cast<uint32_t>(path.size())};
 }
 
 int32_t TFileListChunk::GetCount() const { return FTotal.load(std::memory_order_acquire); }

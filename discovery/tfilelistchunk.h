@@ -2,12 +2,16 @@
 // The list of scanned paths: a chain of 1024-slot chunks that only grows at
 // its end, so entries never move while the list is being filled.
 //
-// Threads: one worker may Add while the window thread calls GetCount, Get and
-// IndexOf. An entry becomes visible (counted) only after it is complete.
-// Clear and Put are for the window thread while no worker appends.
+// Threads: one worker may Add while the window thread calls GetCount, Get,
+// IndexOf and Put (a file renamed during a scan). An entry becomes visible
+// (counted) only after it is complete. Clear is for the window thread while
+// no worker appends.
 //
-// Memory: the path bytes live in large shared blocks owned by the list, and a
-// slot is a pointer and a length, so a path costs its bytes plus 16 bytes.
+// Memory: the path bytes live in large blocks owned by the list, and a slot is
+// a pointer and a length, so a path costs its bytes plus 16 bytes. Add and Put
+// have blocks of their own, so the two threads never write the same memory:
+// Put touches only its own blocks and slots that are already visible, which
+// the worker never reads again.
 
 #include <atomic>
 #include <cstdint>
@@ -40,6 +44,7 @@ public:
     std::string_view Get(int32_t index) const;
     // Replaces the path at index; an index outside the list is ignored. The old
     // bytes stay allocated until Clear, so views handed out earlier stay readable.
+    // Safe while a worker Adds, as long as only one thread calls Put.
     void Put(int32_t index, std::string_view path);
     // Total number of paths; constant time.
     int32_t GetCount() const;
@@ -64,7 +69,8 @@ private:
     // Whole-list state, used on the head chunk only.
     std::atomic<int32_t> FTotal{0};        // published after the entry is complete
     TFileListChunk* FTail = this;          // chunk that takes the next Add
-    std::unique_ptr<TPathArena> FArena;    // bytes of every path of the list
+    std::unique_ptr<TPathArena> FArena;    // bytes of the paths stored by Add
+    std::unique_ptr<TPathArena> FPutArena; // bytes of the paths stored by Put
     std::unique_ptr<TChunkIndex> FIndex;   // chunk by number, for Get and Put
 };
 

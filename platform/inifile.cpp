@@ -58,22 +58,39 @@ std::optional<long long> TIniFile::ParseInteger(std::string_view text) {
     return v;
 }
 
+namespace {
+
+std::string_view LineEnd(std::string_view line) {
+    if (line.ends_with("\r\n")) return "\r\n";
+    if (line.ends_with('\n')) return "\n";
+    return "";
+}
+
+// The line without its line end and the blanks around it.
+std::string_view Content(std::string_view line) {
+    return TrimBlanks(line.substr(0, line.size() - LineEnd(line).size()));
+}
+
+}  // namespace
+
 TIniFile TIniFile::FromText(std::string_view text) {
     TIniFile ini;
     TSection* current = nullptr;
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t nl = text.find('\n', pos);
-        std::string_view line = text.substr(pos, nl == std::string_view::npos ? text.npos : nl - pos);
-        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
-        std::string_view t = TrimBlanks(line);
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t nl = text.find('\n', pos);
+        const size_t next = nl == text.npos ? text.size() : nl + 1;
+        const std::string_view line = text.substr(pos, next - pos);
+        pos = next;
+        ini.FLines.emplace_back(line);
+        const size_t lineNo = ini.FLines.size() - 1;
+        const std::string_view t = Content(line);
         if (t.empty() || t[0] == ';') continue;
         if (t[0] == '[') {
             size_t close = t.find(']');
             std::string_view name = TrimBlanks(t.substr(1, close == t.npos ? t.npos : close - 1));
             current = ini.FindSection(name);
             if (!current) {
-                ini.FSections.push_back({std::string(name), {}});
+                ini.FSections.push_back({std::string(name), {}, lineNo});
                 current = &ini.FSections.back();
             }
             continue;
@@ -82,10 +99,11 @@ TIniFile TIniFile::FromText(std::string_view text) {
         if (eq == t.npos || !current) continue;
         std::string_view key = TrimBlanks(t.substr(0, eq));
         if (key.empty()) continue;
+        current->LastLine = lineNo;
         bool seen = false;
         for (const TKey& k : current->Keys)
             if (SameTextAscii(k.Name, key)) seen = true;
-        if (!seen) current->Keys.push_back({std::string(key), CleanValue(t.substr(eq + 1))});
+        if (!seen) current->Keys.push_back({std::string(key), CleanValue(t.substr(eq + 1)), lineNo});
     }
     return ini;
 }
@@ -137,18 +155,47 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
+std::string TIniFile::NewLineEndAfter(size_t after) {
+    if (after >= FLines.size()) return "\n";
+    std::string& line = FLines[after];
+    std::string_view end = LineEnd(line);
+    if (end.empty()) {
+        end = after > 0 ? LineEnd(FLines[after - 1]) : "\n";
+        line += end;  // the last line had none: the new one goes below it
+    }
+    return std::string(end);
+}
+
+void TIniFile::InsertLine(size_t at, std::string line) {
+    FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    for (TSection& s : FSections) {
+        if (s.LastLine >= at) ++s.LastLine;
+        for (TKey& k : s.Keys)
+            if (k.Line >= at) ++k.Line;
+    }
+}
+
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     TSection* s = FindSection(section);
     if (!s) {
-        FSections.push_back({std::string(section), {}});
+        const size_t last = FLines.empty() ? 0 : FLines.size() - 1;
+        const std::string end = NewLineEndAfter(last);
+        if (!FLines.empty() && !Content(FLines.back()).empty()) FLines.push_back(end);  // keep sections apart
+        FLines.push_back("[" + std::string(section) + "]" + end);
+        FSections.push_back({std::string(section), {}, FLines.size() - 1});
         s = &FSections.back();
     }
     for (TKey& k : s->Keys)
         if (SameTextAscii(k.Name, key)) {
             k.Value = std::string(value);
+            std::string& line = FLines[k.Line];
+            line = k.Name + "=" + k.Value + std::string(LineEnd(line));
             return;
         }
-    s->Keys.push_back({std::string(key), std::string(value)});
+    const size_t at = s->LastLine + 1;
+    InsertLine(at, std::string(key) + "=" + std::string(value) + NewLineEndAfter(s->LastLine));
+    s->Keys.push_back({std::string(key), std::string(value), at});
+    s->LastLine = at;
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, long long value) {
@@ -161,11 +208,7 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
 
 std::string TIniFile::ToText() const {
     std::string out;
-    for (size_t i = 0; i < FSections.size(); ++i) {
-        if (i) out += '\n';
-        out += '[' + FSections[i].Name + "]\n";
-        for (const TKey& k : FSections[i].Keys) out += k.Name + '=' + k.Value + '\n';
-    }
+    for (const std::string& line : FLines) out += line;
     return out;
 }
 

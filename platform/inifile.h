@@ -2,6 +2,10 @@
 // Windows-style INI files: [sections] of key=value lines, read and written by
 // the profile-file rules (names without case, trimmed and unquoted values,
 // 2047-character cap, decimal and 0x integers).
+//
+// The file's lines are kept as they were read: a write changes only the line
+// of its own key (or adds one), so comments, other sections and lines the
+// reader passes over come back byte for byte.
 
 #include <optional>
 #include <string>
@@ -15,10 +19,12 @@ public:
     struct TKey {
         std::string Name;
         std::string Value;  // as read: trimmed, unquoted, capped
+        size_t Line = 0;    // index of the line that holds it
     };
     struct TSection {
         std::string Name;
         std::vector<TKey> Keys;
+        size_t LastLine = 0;  // its header or last key line: new keys go after it
     };
 
     TIniFile() = default;
@@ -54,7 +60,12 @@ public:
 private:
     const TSection* FindSection(std::string_view name) const;
     TSection* FindSection(std::string_view name);
+    // Inserts a line before index at, moving the line numbers behind it.
+    void InsertLine(size_t at, std::string line);
+    // The line end for a line added after line index after ("\n" when none).
+    std::string NewLineEndAfter(size_t after);
     std::vector<TSection> FSections;
+    std::vector<std::string> FLines;  // each with its own line end; the last may have none
 };
 
 bool SameTextAscii(std::string_view a, std::string_view b);

@@ -1,9 +1,10 @@
 // Remembering the window's options, texts, font, geometry and folder.
 //
 // settings.ini is used only when it already exists; the program never
-// creates it. Reading stops silently at the first value that cannot be
-// applied (a stored folder that is gone); writing is done in one go, so a
-// failed write leaves the old file as it was.
+// creates it. A stored folder that is gone is replaced by its nearest
+// existing ancestor; reading stops silently at the first value that cannot
+// be applied. Writing changes only the program's own keys and is done in one
+// go, so a failed write leaves the old file as it was.
 
 #include "app/layout.h"
 #include "app/ui/tmainform.h"
@@ -117,7 +118,9 @@ void ApplySettings(TMainForm& f, const TIniFile& ini) {
 
     ApplyDrive(f, ini);
     const std::string path = ini.ReadString(Section, "Path", "/");
-    if (!path.empty()) f.DirectoryListBox1->SetDirectory(path);  // throws when the folder is gone
+    // A folder that is gone (an unplugged disk, a deleted project) gives way
+    // to what is left of its path; the other keys still apply.
+    if (!path.empty()) f.DirectoryListBox1->SetDirectory(NearestExistingFolder(path));
     f.Edit1->setText(text("Mask", "*"));
     f.Edit2->setText(text("Replace", ""));
     f.Edit3->setText(text("With", ""));

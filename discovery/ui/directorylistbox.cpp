@@ -16,6 +16,12 @@ namespace qb {
 namespace {
 // Paths are kept as bytes: folder names need not be valid UTF-8.
 constexpr int PathRole = Qt::UserRole + 1;
+
+// "/a/b" -> "/a"; "/a" -> "/".
+std::string ParentFolder(const std::string& folder) {
+    const size_t slash = folder.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
+}
 }
 
 std::string NormalizeFolderPath(const std::string& path) {
@@ -23,6 +29,12 @@ std::string NormalizeFolderPath(const std::string& path) {
     if (p[0] != '/') p = std::filesystem::absolute(p).lexically_normal().string();
     else p = std::filesystem::path(p).lexically_normal().string();
     while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+std::string NearestExistingFolder(const std::string& path) {
+    std::string p = NormalizeFolderPath(path);
+    while (p != "/" && !DirectoryExists(p)) p = ParentFolder(p);
     return p;
 }
 
@@ -49,8 +61,7 @@ void TDirectoryListBox::Refresh() {
     for (std::string p = FDirectory;;) {
         chain.push_back(p);
         if (p == "/") break;
-        size_t slash = p.rfind('/');
-        p = slash == 0 ? "/" : p.substr(0, slash);
+        p = ParentFolder(p);
     }
     std::reverse(chain.begin(), chain.end());
     int depth = 0;

@@ -34,5 +34,7 @@ private:
 
 // "/a/b/" -> "/a/b"; "" -> "/"; relative paths are made absolute.
 std::string NormalizeFolderPath(const std::string& path);
+// The folder itself when it exists, else its nearest existing ancestor, else "/".
+std::string NearestExistingFolder(const std::string& path);
 
 }  // namespace qb

@@ -39,7 +39,9 @@ void ScanThreadProc(const std::string& folder, bool subfolders, const TScanMask&
     } catch (...) {
     }
     ScanWorkerBusy = false;
-    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    // Queued by name: Qt itself makes and frees the call, so no object of
+    // ours is handed between the threads behind Qt's (uninstrumented) counts.
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
 }
 
 // Leaves the worker stopped and joined however the scan command is left.

@@ -22,9 +22,19 @@
 
 namespace qb {
 
+namespace {
+
+// Texts carry file names, which may hold "<b>" or "&": never read them as markup.
+void SetPlainText(QMessageBox& box, const QString& text) {
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+}
+
+}  // namespace
+
 TAnswer TMessageBoxPrompts::Ask(std::string_view text, std::string_view title, int style) {
     QMessageBox box(QApplication::activeWindow());
-    box.setText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    SetPlainText(box, QString::fromUtf8(text.data(), static_cast<int>(text.size())));
     box.setWindowTitle(QString::fromUtf8(title.data(), static_cast<int>(title.size())));
     switch (style) {
     case StyleErrorYesNo:
@@ -69,8 +79,9 @@ public:
         if (!files.isEmpty()) {
             const QString folder = QFileInfo(files.front()).absolutePath();
             if (!QFileInfo(folder).isDir()) {
-                QMessageBox::warning(this, windowTitle(),
-                                     folder + "\nDirectory not found.\nPlease verify the correct directory name was given.");
+                QMessageBox box(QMessageBox::Warning, windowTitle(), {}, QMessageBox::Ok, this);
+                SetPlainText(box, folder + "\nDirectory not found.\nPlease verify the correct directory name was given.");
+                box.exec();
                 return;
             }
         }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 using namespace qb;
@@ -168,4 +170,44 @@ TEST(FileList, ReaderSeesOnlyCompleteEntriesWhileWorkerAppends) {
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(checked, Total);
     EXPECT_EQ(list.GetCount(), Total);
+}
+
+TEST(FileList, PutWhileWorkerAppends) {
+    // A rename during a scan: the window thread replaces entries, new ones and
+    // old ones, while the worker keeps appending until it is told to stop.
+    // Neither may spoil the other's paths.
+    constexpr int Puts = 30000;
+    TFileListChunk list;
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; !stop.load(std::memory_order_relaxed); ++i)
+            list.Add(PathNo(i));
+    });
+
+    std::unordered_map<int, std::string> renamed;
+    auto expected = [&](int index) {
+        auto found = renamed.find(index);
+        return found == renamed.end() ? PathNo(index) : found->second;
+    };
+    int failures = 0;
+    for (int put = 0; put < Puts && failures == 0;) {
+        const int count = list.GetCount();
+        if (count == 0)
+            continue;
+        for (int index : {count - 1, count / 2, put % count}) {
+            // Lengths from short to longer than a storage block of the list.
+            const size_t length = put % 50 == 0 ? 40000 + put % 7 : put % 300;
+            renamed[index] = "/renamed/" + std::to_string(put++) + std::string(length, 'r') + ".htm";
+            list.Put(index, renamed[index]);
+            failures += list.Get(index) != renamed[index];
+        }
+        const int older = std::max(count - 2, 0);
+        failures += list.Get(older) != expected(older);
+    }
+    stop.store(true);
+    writer.join();
+    EXPECT_EQ(failures, 0);
+    const int count = list.GetCount();
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(list.Get(i), expected(i)) << i;
 }

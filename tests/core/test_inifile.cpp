@@ -57,10 +57,53 @@ TEST(IniFile, WritesInPlaceOrAppends) {
     ini.WriteString("a", "X", "9");
     ini.WriteInteger("A", "w", 4);
     ini.WriteBool("C", "flag", true);
-    EXPECT_EQ(ini.ToText(), "[A]\nx=9\ny=2\nw=4\n\n[B]\nz=3\n\n[C]\nflag=1\n");
+    EXPECT_EQ(ini.ToText(), "[A]\nx=9\ny=2\nw=4\n[B]\nz=3\n\n[C]\nflag=1\n");
     // Sections and keys keep file order for whoever walks them.
     ASSERT_EQ(ini.Sections().size(), 3u);
     EXPECT_EQ(ini.Sections()[0].Keys[2].Name, "w");
+}
+
+TEST(IniFile, WritingKeepsEveryLineItDoesNotOwn) {
+    struct TCase {
+        const char* Name;
+        std::string Before;
+        std::string After;
+    };
+    const TCase cases[] = {
+        {"comments, stray keys, other sections",
+         "; written by hand\nstray=before any section\n\n[Other]\n  Spaced  =  as typed  \n"
+         "; about Main\n[Main]\nMask=*.htm\n# note\nMask=second copy\nnot a key line\n\n"
+         "[Tail]\nz = 1\n",
+         "; written by hand\nstray=before any section\n\n[Other]\n  Spaced  =  as typed  \n"
+         "; about Main\n[Main]\nMask=*.txt\n# note\nMask=second copy\nFontSize=12\nnot a key line\n\n"
+         "[Tail]\nz = 1\n"},
+        {"CR LF ends and no end on the last line",
+         "[Other]\r\na=1\r\n[Main]\r\nMask=x",
+         "[Other]\r\na=1\r\n[Main]\r\nMask=*.txt\r\nFontSize=12\r\n"},
+        {"header last, without a line end",
+         "top=1\n[Main]",
+         "top=1\n[Main]\nMask=*.txt\nFontSize=12\n"},
+        {"section missing",
+         "; only a comment",
+         "; only a comment\n\n[Main]\nMask=*.txt\nFontSize=12\n"},
+        {"section repeated later",
+         "[Main]\nMask=a\n[Other]\nq=2\n[main]\nWordWrap=0\n",
+         "[Main]\nMask=*.txt\n[Other]\nq=2\n[main]\nWordWrap=0\nFontSize=12\n"},
+    };
+    for (const TCase& c : cases) {
+        TIniFile ini = TIniFile::FromText(c.Before);
+        ini.WriteString("Main", "Mask", "*.txt");
+        ini.WriteInteger("Main", "FontSize", 12);
+        EXPECT_EQ(ini.ToText(), c.After) << c.Name;
+        // What was written reads back, and the rest reads as before.
+        TIniFile back = TIniFile::FromText(ini.ToText());
+        EXPECT_EQ(back.ReadString("Main", "Mask", ""), "*.txt") << c.Name;
+        EXPECT_EQ(back.ReadInteger("Main", "FontSize", 0), 12) << c.Name;
+        EXPECT_EQ(back.ReadString("Other", "Spaced", "-"), ini.ReadString("Other", "Spaced", "-")) << c.Name;
+    }
+    // Unchanged text comes back byte for byte.
+    const std::string untouched = "a=1\r\n;c\n[S]\n k = v \n\n[T]";
+    EXPECT_EQ(TIniFile::FromText(untouched).ToText(), untouched);
 }
 
 TEST(IniFile, SavesAndLoadsFiles) {

@@ -332,6 +332,33 @@ private slots:
         }
     }
 
+    void RenameDuringTheScanReplacesThePath() {
+        // Next with "Process file names" while the worker is still appending:
+        // the list takes the new name, and the paths found later are intact.
+        TProgramFolder folder;
+        TWindow w(folder);
+        w->CheckBox1->setChecked(true);
+        w->Edit2->setText("page");
+        w->Edit3->setText("leaf");
+        w->CheckBox3->setChecked(false);
+        w->SetProcessNames(true);
+        const std::string first = FBigTreeOrder[0];
+        const std::string renamed = first.substr(0, first.rfind('/')) + "/leaf.htm";
+        const TInsideScan seen = RunInsideScan(w, FBigTree, [&] { qb::TMainForm::RunCommand(w->TransformNext); });
+        const bool movedOnDisk = fs::exists(renamed) && !fs::exists(first);
+        if (fs::exists(renamed)) fs::rename(renamed, first);  // the tree is shared with the other tests
+
+        QVERIFY(seen.Ran);
+        QVERIFY(seen.WorkerWasBusy);
+        QVERIFY(movedOnDisk);
+        QCOMPARE(w->CurrentFile, renamed);
+        std::vector<std::string> listed = ListedPaths(*w.Form);
+        QCOMPARE(listed.size(), FBigTreeOrder.size());
+        QCOMPARE(listed[0], renamed);
+        listed[0] = first;
+        QVERIFY(listed == FBigTreeOrder);
+    }
+
     void CaptionRestoredAsItWasWhenTheScanStarted() {
         TProgramFolder folder;
         TWindow w(folder);

@@ -200,36 +200,88 @@ private slots:
     }
 
     void StoredFolderThatVanished() {
+        // The folder falls back to what is left of its path; every other key
+        // is read, and the exit writes the user's settings back, not defaults.
         TProgramFolder folder;
-        WriteSettings(folder, "Drive=/media/usb\nPath=" + folder.Root +
-                                  "gone\nMask=*.txt\nIncludeSubfolders=0\nWordWrap=0\nFontSize=20\n"
-                                  "WindowState=0\nWidth=700\nSplitBarPosition=333\n");
+        const std::string keys = "Mask=*.txt\nIncludeSubfolders=0\nWordWrap=0\nFontSize=20\n"
+                                 "WindowState=0\nWidth=800\nHeight=600\nLeft=10\nTop=20\nSplitBarPosition=333\n";
+        const std::string kept = folder.DataDir + "kept";
+        std::filesystem::create_directories(kept);
+        WriteSettings(folder, "Drive=/media/usb\nPath=" + kept + "/gone/deeper\n" + keys);
         TWindow w(folder, false);
         SetDrives(w, {"/", "/media/usb"}, 2);
-        const int designSplit = w->Panel2->x();
-        const int designFontSize = w->Memo2->font().pointSize();
         w->show();
         QApplication::processEvents();
 
         QVERIFY(w.Prompts.Asked.empty());  // no message
-        QCOMPARE(w->ComboBox1->currentIndex(), 1);  // the drive came before the folder
-        QCOMPARE(w->DirectoryListBox1->Directory() + "/", folder.DataDir);
-        // Nothing after the folder was applied.
-        QCOMPARE(w->Edit1->text(), QString("*.htm*"));
-        QVERIFY(w->CheckBox4->isChecked());
-        QVERIFY(w->WordWrapMode);
-        QCOMPARE(w->Memo2->font().pointSize(), designFontSize);
-        QVERIFY(w->windowState() & Qt::WindowMaximized);
-        QCOMPARE(w->Panel2->x(), designSplit);
-        // The start finished as usual.
+        QCOMPARE(w->ComboBox1->currentIndex(), 1);
+        QCOMPARE(w->DirectoryListBox1->Directory(), kept);
+        QCOMPARE(w->Edit1->text(), QString("*.txt"));
+        QVERIFY(!w->CheckBox4->isChecked());
+        QVERIFY(!w->WordWrapMode);
+        QCOMPARE(w->Memo2->font().pointSize(), 20);
+        QCOMPARE(w->windowState(), Qt::WindowNoState);
+        QCOMPARE(w->frameGeometry(), QRect(10, 20, 800, 600));
+        QCOMPARE(w->Panel2->x(), 333);
+        // The start finished as usual, and later folder changes work.
         QCOMPARE(w->windowTitle(), QString("Quillbatch 1.0"));
-        QCOMPARE(w->Panel1->width(), designSplit);
         QVERIFY(!w->AutoScanSuppressed);
-        // Later folder changes work.
         const std::string sub = folder.DataDir + "sub";
         std::filesystem::create_directories(sub);
         w->DirectoryListBox1->SetDirectory(sub);
         QCOMPARE(w->DirectoryListBox1->Directory(), sub);
+        w->DirectoryListBox1->SetDirectory(kept);
+
+        w.CloseQuietly();
+        const TKeys written = MainKeys(folder);
+        QCOMPARE(Value(written, "Path"), kept);
+        const qb::TIniFile stored = qb::TIniFile::FromText("[Main]\n" + keys);
+        for (const std::string key : {"Mask", "IncludeSubfolders", "WordWrap", "FontSize", "WindowState", "Width",
+                                      "Height", "Left", "Top", "SplitBarPosition"})
+            QCOMPARE(Value(written, key), stored.ReadString("Main", key, "(missing)"));
+    }
+
+    void MissingFolderFallsBackToAnAncestor_data() {
+        QTest::addColumn<QString>("stored");  // below the program folder's root
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole path gone") << "gone/a/b" << "";
+        QTest::newRow("a file, not a folder") << "data/file.txt" << "data";
+        QTest::newRow("trailing slash") << "data/gone/" << "data";
+    }
+    void MissingFolderFallsBackToAnAncestor() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        TProgramFolder folder;
+        WriteFile(folder.DataDir + "file.txt", "x");
+        WriteSettings(folder, "Path=" + folder.Root + stored.toStdString() + "\nMask=*.md\n");
+        TWindow w(folder);
+        const std::string root = folder.Root.substr(0, folder.Root.size() - 1);
+        QCOMPARE(w->DirectoryListBox1->Directory(), shown.isEmpty() ? root : root + "/" + shown.toStdString());
+        QCOMPARE(w->Edit1->text(), QString("*.md"));
+        // Nothing of the path is left: the root of the file system.
+        qb::TDirectoryListBox box;
+        box.SetDirectory(qb::NearestExistingFolder("/qb-no-such-folder/x"));
+        QCOMPARE(box.Directory(), std::string("/"));
+    }
+
+    void LinesTheProgramDoesNotWriteAreKept() {
+        TProgramFolder folder;
+        const std::string before = "; my notes\nStray=1\n\n[Other Tool]\n  colour = dark  \n\n"
+                                   "[Main]\n; keep the mask\nMask=*.txt\nUnknownKey=x\n\n[Later]\nk=v\n";
+        WriteFile(SettingsPath(folder), before);
+        {
+            TWindow w(folder);
+            w->Edit1->setText("*.md");
+        }
+        const std::string after = ReadFile(SettingsPath(folder));
+        const std::string head = "; my notes\nStray=1\n\n[Other Tool]\n  colour = dark  \n\n[Main]\n; keep the mask\n";
+        QCOMPARE(after.substr(0, head.size()), head);
+        // The program's keys: its own replaced in place, the new ones after the last key line.
+        QVERIFY(after.find(head + "Mask=*.md\nUnknownKey=x\nDrive=") == 0);
+        QVERIFY(after.ends_with("\n\n[Later]\nk=v\n"));
+        const TKeys keys = MainKeys(folder);
+        QCOMPARE(int(keys.size()), 1 + int(KeyOrder.size()));
+        QCOMPARE(keys[1].first, std::string("UnknownKey"));
     }
 
     void Drive_data() {

@@ -1,0 +1,58 @@
+// The fast passes against the plain Replace and Insert passes answering Yes
+// to everything: the same text, the same number of edits, the same caret.
+//
+// Input: a first line whose last two bits enable Replace (1) and Insert (2),
+// then one line each for the searched text, its replacement, the inserted
+// text and the text it goes after; the rest is the document.
+
+#include "transform/fastpasses.h"
+#include "transform/textpasses.h"
+#include "transform/texttarget.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+std::string_view NextLine(std::string_view& input) {
+    const size_t nl = input.find('\n');
+    const std::string_view line = input.substr(0, nl);
+    input.remove_prefix(nl == input.npos ? input.size() : nl + 1);
+    return line;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::string_view mode = NextLine(input);
+    qb::TTransformOptions options;
+    options.ReplaceEnabled = !mode.empty() && (mode.back() & 1);
+    options.InsertEnabled = !mode.empty() && (mode.back() & 2);
+    options.ReplaceText = NextLine(input);
+    options.WithText = NextLine(input);
+    options.InsertText = NextLine(input);
+    options.AfterText = NextLine(input);
+    const std::string text(input);
+
+    const qb::TTextPassesResult fast = qb::ApplyTextPassesFast(text, options);
+
+    qb::TStringTarget target(text);
+    size_t edits = 0;
+    const auto counted = [&] { ++edits; };
+    if (options.ReplaceEnabled)
+        qb::ReplacePass(target, 0, options.ReplaceText, options.WithText, nullptr, counted);
+    if (options.InsertEnabled)
+        qb::InsertPass(target, 0, options.InsertText, options.AfterText, nullptr, counted);
+
+    Check(fast.Text == target.Text());
+    Check(fast.Edits == edits);
+    if (edits) Check(fast.Caret == target.SelectionStart());
+    return 0;
+}
