@@ -40,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.InsertText = NextLine(input);
     options.AfterText = NextLine(input);
     const std::string text(input);
+    // The passes see UTF-8 only: the loader makes the text so (or leaves it
+    // read-only), and the boxes and the batch command's options give UTF-8.
+    for (std::string_view s : {std::string_view(text), std::string_view(options.ReplaceText),
+                               std::string_view(options.WithText), std::string_view(options.InsertText),
+                               std::string_view(options.AfterText)})
+        if (!qb::IsValidUtf8(s)) return 0;
 
     const qb::TTextPassesResult fast = qb::ApplyTextPassesFast(text, options);
 

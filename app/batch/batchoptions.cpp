@@ -1,6 +1,7 @@
 #include "app/batch/batchoptions.h"
 
 #include "discovery/scanmask.h"
+#include "platform/utf8.h"
 
 #include <getopt.h>
 
@@ -108,6 +109,11 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
     if (error.empty())
         error = CheckPair(t.InsertEnabled, after, "insert", "after", t.AfterText, "after");
     if (!error.empty()) return BadUsage(error);
+    // The files are UTF-8: a text that is not could only match inside a
+    // character and cut it in two.
+    for (const auto& [name, text] : {std::pair{"replace", &t.ReplaceText}, std::pair{"with", &t.WithText},
+                                     std::pair{"insert", &t.InsertText}, std::pair{"after", &t.AfterText}})
+        if (!IsValidUtf8(*text)) return BadUsage(std::string("the text of --") + name + " is not valid UTF-8");
     if (!t.ReplaceEnabled && !t.InsertEnabled)
         return BadUsage("nothing to do: give --replace TEXT --with TEXT, --insert TEXT --after TEXT, or both");
     if (!TScanMask::Compile(o.Mask).IsValid()) return BadUsage("invalid mask '" + o.Mask + "'");
@@ -142,7 +148,8 @@ Run:
   -h, --help             show this help and exit
       --version          show the version and exit
 
-Text is UTF-8. Searches compare the texts exactly (case matters). After each
+Text is UTF-8, and so must be the four texts. Searches compare the texts
+exactly (case matters). After each
 edit the search resumes one character past the end of the new text, a line
 break counting as two characters, so replacing "a" by "b" turns "aa" into
 "ba". A line feed in a text matches any line break.

@@ -287,6 +287,9 @@ TEST_F(BatchCommand, BadUsageChangesNothing) {
         {{"--replace", "a", "--with", "b", "other-folder"}, "one folder only; also given: 'other-folder'"},
         {{"--replace", "a", "--with"}, "option '--with' needs a text"},
         {{"--replace", "a", "--with", "b", "--sync", "never"}, "--sync takes 'each' or 'end', not 'never'"},
+        // A byte of a two-byte character alone would match inside "\xC3\xA9".
+        {{"--replace", "\xA9", "--with", "b"}, "the text of --replace is not valid UTF-8"},
+        {{"--insert", "x\xE9", "--after", "b"}, "the text of --insert is not valid UTF-8"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(message);

@@ -5,6 +5,7 @@
 #include "editor/documentloader.h"
 
 #include "editor_testfiles.h"
+#include "tests/common/textreference.h"
 
 #include <gtest/gtest.h>
 
@@ -15,46 +16,7 @@ using qbtest::TTempFolder;
 
 namespace {
 
-// Straight from the rule, with a decoder of its own: the oracle for the filter.
-std::string ReferenceFilter(const std::string& bytes, bool& replaced) {
-    std::string text;
-    replaced = false;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            const bool kept = c >= 32 || c == 9 || c == 10 || c == 11 || c == 13;
-            text += kept ? static_cast<char>(c) : '?';
-            replaced |= !kept;
-            ++i;
-            continue;
-        }
-        std::size_t n = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC0 && c < 0xE0 ? 2 : 0;
-        std::uint32_t cp = n == 4 ? c & 7 : n == 3 ? c & 15 : c & 31;
-        bool ok = n != 0 && i + n <= bytes.size();
-        for (std::size_t k = 1; ok && k < n; ++k) {
-            const unsigned char b = static_cast<unsigned char>(bytes[i + k]);
-            ok = (b & 0xC0) == 0x80;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        ok = ok && cp >= least[n] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        if (ok && cp >= 0xA0 && cp != 0x2028 && cp != 0x2029) {
-            text += bytes.substr(i, n);
-            i += n;
-        } else {
-            text += '?';
-            replaced = true;
-            i += ok ? n : 1;
-        }
-    }
-    // Then the line breaks, each one "\n".
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        out += text[i] == '\r' ? '\n' : text[i];
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    }
-    return out;
-}
+std::string ReferenceFilter(const std::string& bytes, bool& replaced) { return qbref::LoadFilter(bytes, replaced); }
 
 }  // namespace
 

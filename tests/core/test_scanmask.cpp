@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/textreference.h"
+
+#include <random>
 #include <string>
 
 using namespace qb;
@@ -163,4 +166,20 @@ TEST(ScanMask, CompiledMaskIsReusable) {
     // Many stars against a long non-matching name must still end quickly.
     const TScanMask stars = TScanMask::Compile("*a*a*a*a*a*a*a*a*a*a*b");
     EXPECT_FALSE(stars.Matches(std::string(5000, 'a')));
+}
+
+// Random masks and names over a small alphabet of ASCII letters in both
+// cases, accented letters, a stray byte and the mask's own characters,
+// against the plain matcher.
+TEST(ScanMask, AgreesWithThePlainMatcher) {
+    const char* const maskAtoms[] = {"*", "?", "a", "B", "\xC3\xA9", "\xC3\x89", "[a-c]", "[!b]", "[\xC3\xA0-\xC3\xAF]",
+                                     "[A\xF0\x9F\x98\x80]", ".", "\xFF"};
+    const char* const nameAtoms[] = {"a", "A", "b", "B", "c", "\xC3\xA9", "\xC3\x89", "\xF0\x9F\x98\x80", ".", "\xFF"};
+    std::mt19937 random(3);
+    for (int round = 0; round < 20000; ++round) {
+        std::string mask, name;
+        for (int k = random() % 6; k >= 0; --k) mask += maskAtoms[random() % std::size(maskAtoms)];
+        for (int k = random() % 8; k > 0; --k) name += nameAtoms[random() % std::size(nameAtoms)];
+        ASSERT_EQ(MatchesScanMask(mask, name), qbref::MaskMatches(mask, name)) << '"' << mask << "\" vs \"" << name << '"';
+    }
 }
