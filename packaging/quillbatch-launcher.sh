@@ -20,4 +20,5 @@ if [ -z "${QB_NO_SETTINGS_FILE:-}" ]; then
 fi
 # QB_PROGRAM names a program outside the installed layout (scripts/start.sh
 # starts the one in the build folder through this launcher).
-exec "${QB_PROGRAM:-$(dirname "$(readlink -f "$0")")/../lib/quillbatch/quillbatch}" "$@"
+bindir=$(dirname "$(readlink -f "$0")")
+exec "${QB_PROGRAM:-${bindir%/*}/lib/quillbatch/quillbatch}" "$@"
