@@ -118,7 +118,7 @@ flat "$page_text" | grep -qF "subfolder could not be read" &&
 # Each case starts the launcher from the unpacked package; the program stays up
 # (offscreen) until timeout ends it, so exit status 124 shows that it started.
 launch() {  # launch ENV... : runs the packaged launcher with that environment
-  env -i PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen "$@" timeout 4 "$root/usr/bin/quillbatch"
+  (cd "$work" && env -i PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen "$@" timeout 4 "$root/usr/bin/quillbatch")
 }
 run_case() {  # run_case NAME EXPECTED-SETTINGS-FILE-OR-- ENV...
   local name=$1 expect=$2 rc=0
