@@ -10,12 +10,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Start it from a desktop session, or under a virtual one: xvfb-run -a $0" >&2
   exit 1
 fi
-# The program remembers its settings only in a settings file that exists;
-# create an empty one on first start so that they persist.
-if [ -z "${QB_NO_SETTINGS_FILE:-}" ]; then
-  conf="${XDG_CONFIG_HOME:-$HOME/.config}/quillbatch"
-  if mkdir -p "$conf" && [ ! -e "$conf/settings.ini" ]; then
-    : > "$conf/settings.ini"
-  fi
-fi
-exec "$build/bin/quillbatch" "$@"
+# The launcher creates an empty settings file on first start, as the
+# installed program's does, so that settings persist.
+QB_PROGRAM="$build/bin/quillbatch" exec "$top/packaging/quillbatch-launcher.sh" "$@"

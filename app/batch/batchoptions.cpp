@@ -156,21 +156,27 @@ break counting as two characters, so replacing "a" by "b" turns "aa" into
 
 Each changed file is written through a new file that replaces it, keeping its
 permissions and its line breaks (LF, CR LF or CR); unchanged files are not
-touched. A file that is not UTF-8 text (control characters other than TAB, LF,
-VT and CR, bytes that form no UTF-8 character, such as Latin-1 letters, and
+touched. A file with several hard links, or in a folder that takes no new
+file, is rewritten in place instead, after the room for its new text is
+reserved. A file that is not UTF-8 text (control characters other than TAB,
+LF, VT and CR, bytes that form no UTF-8 character, such as Latin-1 letters, and
 the characters U+0080 to U+009F, U+2028 and U+2029) is read-only: its text is
-left alone, but with --names its name is still edited. A rename never replaces an existing file; a "/" in the new name
-moves the file into that folder, which must exist. When a rename fails, the
-file keeps its name and its changed text is still saved.
+left alone, but with --names its name is still edited. A rename never replaces
+an existing file; a "/" in the new name moves the file into that folder, which
+must exist. When a rename fails, the file keeps its name and its changed text
+is still saved. A file met under several names (links to one file) is done
+once, under the first name. A subfolder that cannot be read is named and the
+run goes on.
 
-Output: one line per file, "changed: PATH", "renamed: OLD -> NEW" or
-"read-only: PATH" ("would change", "would rename" with --dry-run), then a
-summary. Failures are named on standard error with their reason; progress is
-shown there when it is a terminal.
+Output: one line per file, "changed: PATH", "renamed: OLD -> NEW",
+"read-only: PATH" or "same file as FIRST: PATH" ("would change", "would
+rename" with --dry-run), then a summary. Failures are named on standard error
+with their reason; progress is shown there when it is a terminal.
 
 Exit status:
   0  every file went through
-  1  some files failed
+  1  some files failed, a subfolder could not be read, or the saved files
+     could not be put on the disk
   2  bad usage, an invalid mask, or a folder that does not exist or cannot be
      read (nothing was done)
 Interrupted (Ctrl+C): the run stops after the file in hand, prints the summary
