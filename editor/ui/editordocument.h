@@ -105,6 +105,7 @@ private:
     void ViewStep();
     void FinishView();
     void ClearWidget();
+    std::size_t PieceEnd(std::size_t limit);
     void ShowPiece(std::size_t end);
     void ApplySelection();
     void SetTabStops();
