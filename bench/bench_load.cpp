@@ -4,8 +4,11 @@
 // saving the same 50 MB against cp. The load counts until the widget shows
 // the whole text: LoadDocument returns once the file is read, and the widget
 // catches up in steps after that.
-// Run: ./build/bin/bench/bench_load [folder for the temporary files, default /tmp] [ascii|utf8]
-// "utf8" gives a third of the words letters beyond ASCII.
+// Run: ./build/bin/bench/bench_load [folder for the temporary files, default /tmp] [ascii|utf8] [line [MB...]]
+// "utf8" gives a third of the words letters beyond ASCII. "line" times
+// instead files that are one line (as minified HTML, CSS and JavaScript
+// are) of 5, 10 and 50 MB (or the sizes given), with word wrap off and on,
+// and does not save.
 
 #include "app/ui/tmainform.h"
 #include "bench/benchwindow.h"
@@ -13,6 +16,7 @@
 #include "editor/ui/editordocument.h"
 #include "platform/inifile.h"
 #include "platform/ui/tapplication.h"
+#include "platform/ui/textpositions.h"
 #include "support/inifilechecksum.h"
 
 #include <QCheckBox>
@@ -22,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +34,7 @@
 #include <random>
 #include <string>
 #include <time.h>
+#include <vector>
 
 using namespace qb;
 
@@ -36,26 +42,27 @@ namespace {
 
 constexpr std::size_t Size = 50u << 20;
 
-// Lines of 60 to 80 bytes of words, LF line breaks.
-std::string MakeText(bool utf8) {
+// Lines of 60 to 80 bytes of words, LF line breaks; or all of it one line,
+// ending without a line break.
+std::string MakeText(bool utf8, std::size_t size = Size, bool oneLine = false) {
     std::mt19937 random(7);
     const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
                                  "elit", "sed", "do", "eiusmod", "tempor", "<p>", "</div>", "class=\"a\""};
     const char* const others[] = {"caf\xC3\xA9", "na\xC3\xAFve", "Stra\xC3\x9F" "e", "\xE2\x80\x94",
                                   "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80", "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82"};
     std::string text;
-    text.reserve(Size + 100);
-    while (text.size() < Size) {
+    text.reserve(size + 100);
+    while (text.size() < size) {
         const std::size_t end = text.size() + 60 + random() % 21;
         while (text.size() < end) {
             text += utf8 && random() % 3 == 0 ? others[random() % 7] : words[random() % 15];
             text += ' ';
         }
-        text.back() = '\n';
+        if (!oneLine) text.back() = '\n';
     }
-    text.resize(Size - 1);
+    text.resize(size - 1);
     while (static_cast<unsigned char>(text.back()) >= 0x80) text.pop_back();  // no character cut in two
-    text += '\n';
+    text += oneLine ? ';' : '\n';
     return text;
 }
 
@@ -69,6 +76,15 @@ double PeakMb() {
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Resident size now, in MB.
+double ResidentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return 0;
 }
 
@@ -92,7 +108,8 @@ public:
         QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
     }
     void Start() {
-        FLongest = FLongestCpu = 0;
+        FLongest = FSecond = 0;
+        FLongestCpu = 0;
         FLast.start();
         FLastCpu = ThreadCpuMs();
         FTimer.start();
@@ -102,11 +119,20 @@ public:
         FTimer.stop();
     }
     qint64 Longest() const { return FLongest; }
+    // The longest but one: how often events were handled apart from the
+    // longest gap (one step the widget cannot split, with large lines).
+    qint64 Second() const { return FSecond; }
     double LongestCpu() const { return FLongestCpu; }
 
 private:
     void Tick() {
-        FLongest = std::max(FLongest, FLast.restart());
+        const qint64 gap = FLast.restart();
+        if (gap > FLongest) {
+            FSecond = FLongest;
+            FLongest = gap;
+        } else {
+            FSecond = std::max(FSecond, gap);
+        }
         const double cpu = ThreadCpuMs();
         FLongestCpu = std::max(FLongestCpu, cpu - FLastCpu);
         FLastCpu = cpu;
@@ -114,7 +140,7 @@ private:
     QTimer FTimer;
     QElapsedTimer FLast;
     double FLastCpu = 0;
-    qint64 FLongest = 0;
+    qint64 FLongest = 0, FSecond = 0;
     double FLongestCpu = 0;
 };
 
@@ -122,9 +148,14 @@ struct TLoadFigures {
     double ReturnedMs, ShownMs, PeakMb;
     qint64 GapMs;
     double GapCpuMs;
+    qint64 SecondGapMs;
+    double GrowthMb;  // the peak less the resident size before
+    double CpuMs;     // processor time of the window's thread until shown
 };
 
 TLoadFigures TimeLoad(TMainForm& form, TGapMeter& gaps) {
+    const double before = ResidentMb();
+    const double cpu = ThreadCpuMs();
     ResetPeak();
     QElapsedTimer t;
     gaps.Start();
@@ -136,7 +167,26 @@ TLoadFigures TimeLoad(TMainForm& form, TGapMeter& gaps) {
     QApplication::processEvents();
     const double shown = t.nsecsElapsed() / 1e6;
     gaps.Stop();
-    return {returned, shown, PeakMb(), gaps.Longest(), gaps.LongestCpu()};
+    const double peak = PeakMb();
+    return {returned, shown, peak, gaps.Longest(), gaps.LongestCpu(), gaps.Second(), peak - before,
+            ThreadCpuMs() - cpu};
+}
+
+// The same widget given the whole text in one call.
+TLoadFigures TimeSetPlainText(TMainForm& form, TGapMeter& gaps, const std::string& text, bool utf8) {
+    const double before = ResidentMb();
+    const double cpu = ThreadCpuMs();
+    ResetPeak();
+    QElapsedTimer t;
+    gaps.Start();
+    t.start();
+    form.Memo2->setPlainText(utf8 ? QString::fromUtf8(text.data(), static_cast<int>(text.size()))
+                                  : QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+    QApplication::processEvents();
+    const double shown = t.nsecsElapsed() / 1e6;
+    gaps.Stop();
+    const double peak = PeakMb();
+    return {shown, shown, peak, gaps.Longest(), gaps.LongestCpu(), gaps.Second(), peak - before, ThreadCpuMs() - cpu};
 }
 
 void ClearEditor(TMainForm& form) {
@@ -145,6 +195,49 @@ void ClearEditor(TMainForm& form) {
     form.Document->SyncEditor();
     form.Modified = false;
     QApplication::processEvents();
+}
+
+// Files that are one line: LoadDocument until shown against one setPlainText
+// of the same text, word wrap off and on. The widget lays a line out in one
+// step it cannot split (the longest gap of setPlainText shows how long); the
+// window should handle its events every 100 ms apart from that step.
+void TimeLongLines(TMainForm& form, TGapMeter& gaps, const std::string& path, bool utf8,
+                   const std::vector<std::size_t>& sizes) {
+    std::printf("%s files of one line (no line break); window %dx%d offscreen; memory: peak less the resident size "
+                "before\n\n",
+                utf8 ? "UTF-8" : "ASCII", form.width(), form.height());
+    const char* const columns = "%-10s %8s %8s %6s %13s %6s %9s %9s %14s %14s %7s %7s %6s %8s\n";
+    std::printf(columns, "", "load", "setPlain", "", "processor", "", "QString", "load", "load gaps",
+                "setPlain gap", "load", "setPl.", "", "");
+    std::printf(columns, "size wrap", "(ms)", "Text(ms)", "ratio", "load/setP(ms)", "ratio", "made (ms)",
+                "returns", "1st/2nd (ms)", "wall/cpu (ms)", "(MB)", "(MB)", "ratio", "text ok");
+    form.Memo2->setPlainText(QString(100000, u'x'));  // fonts and the first layout, before any timing
+    ClearEditor(form);
+    for (const std::size_t mb : sizes) {
+        const std::string text = MakeText(utf8, mb << 20, true);
+        WriteBytes(path, text);
+        QElapsedTimer t;
+        t.start();
+        const QString expected = FromBytes(text);
+        const double convertMs = t.nsecsElapsed() / 1e6;
+        for (const bool wrap : {false, true}) {
+            form.SetWordWrapMode(wrap);
+            const TLoadFigures load = TimeLoad(form, gaps);
+            const bool same = form.Document->Text() == text && form.Memo2->toPlainText() == expected;
+            ClearEditor(form);
+            const TLoadFigures whole = TimeSetPlainText(form, gaps, text, utf8);
+            ClearEditor(form);
+            std::printf("%3zu MB %-3s %8.0f %8.0f %5.2fx %6.0f/%-6.0f %5.2fx %9.0f %9.0f %6lld/%-7lld %6lld/%-7.0f "
+                        "%7.0f %7.0f %5.2fx %8s\n",
+                        mb, wrap ? "on" : "off", load.ShownMs, whole.ShownMs, load.ShownMs / whole.ShownMs,
+                        load.CpuMs, whole.CpuMs, load.CpuMs / whole.CpuMs, convertMs, load.ReturnedMs, static_cast<long long>(load.GapMs),
+                        static_cast<long long>(load.SecondGapMs), static_cast<long long>(whole.GapMs),
+                        whole.GapCpuMs, load.GrowthMb, whole.GrowthMb, load.GrowthMb / whole.GrowthMb,
+                        same ? "yes" : "DIFFERS");
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\ngoal: load <= 1.5 x setPlainText in time and memory; 2nd longest load gap <= 100 ms\n");
 }
 
 }  // namespace
@@ -158,9 +251,15 @@ int main(int argc, char** argv) {
     if (!qbbench::MakeProgramFolder(base + "/prog")) return 1;
 
     const std::string path = base + "/data/large.txt";
-    const bool utf8 = argc > 2 && std::string(argv[2]) == "utf8";
-    const std::string text = MakeText(utf8);
-    WriteBytes(path, text);
+    bool utf8 = false, oneLine = false;
+    std::vector<std::size_t> sizes;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        utf8 = utf8 || arg == "utf8";
+        oneLine = oneLine || arg == "line";
+        if (std::isdigit(static_cast<unsigned char>(arg[0]))) sizes.push_back(std::stoul(arg));
+    }
+    if (sizes.empty()) sizes = {5, 10, 50};
 
     qbbench::TBenchWindow window(base + "/prog", base + "/data");
     TMainForm& form = *window;
@@ -169,6 +268,19 @@ int main(int argc, char** argv) {
     form.ListBox1->setModel(rows);
     form.CheckBox3->setChecked(false);
     TGapMeter gaps;
+    auto finish = [&] {
+        form.Modified = false;
+        window.Prompts.Fallback = AnswerNo;
+        std::filesystem::remove_all(base);
+        return 0;
+    };
+    if (oneLine) {
+        TimeLongLines(form, gaps, path, utf8, sizes);
+        return finish();
+    }
+
+    const std::string text = MakeText(utf8);
+    WriteBytes(path, text);
 
     std::printf("50 MB %s file, %zu lines of 60-80 bytes; window %dx%d offscreen\n\n", utf8 ? "UTF-8" : "ASCII",
                 static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), form.width(),
@@ -179,18 +291,8 @@ int main(int argc, char** argv) {
     ClearEditor(form);
 
     // 2. The same widget given the whole text in one call.
-    ResetPeak();
-    QElapsedTimer t;
-    gaps.Start();
-    t.start();
-    form.Memo2->setPlainText(utf8 ? QString::fromUtf8(text.data(), static_cast<int>(text.size()))
-                                  : QString::fromLatin1(text.data(), static_cast<int>(text.size())));
-    QApplication::processEvents();
-    const double wholeMs = t.nsecsElapsed() / 1e6;
-    gaps.Stop();
-    const qint64 wholeGap = gaps.Longest();
-    const double wholeGapCpu = gaps.LongestCpu();
-    const double wholePeak = PeakMb();
+    const TLoadFigures whole = TimeSetPlainText(form, gaps, text, utf8);
+    const double wholeMs = whole.ShownMs;
     ClearEditor(form);
 
     // 3. LoadDocument again, now that both have warmed up.
@@ -207,7 +309,7 @@ int main(int argc, char** argv) {
     };
     row("LoadDocument, first run", first);
     std::printf("%-46s %8s %8.0f %8lld/%5.0f %7.0f\n", utf8 ? "setPlainText of the whole text (+ fromUtf8)" : "setPlainText of the whole text (+ fromLatin1)", "",
-                wholeMs, static_cast<long long>(wholeGap), wholeGapCpu, wholePeak);
+                wholeMs, static_cast<long long>(whole.GapMs), whole.GapCpuMs, whole.PeakMb);
     row("LoadDocument, second run", second);
     row("LoadDocument over the same 50 MB shown", third);
     std::printf("\nshown / setPlainText: %.2f x, %.2f x, %.2f x; goal <= 1.5 x\n", first.ShownMs / wholeMs,
@@ -219,6 +321,7 @@ int main(int argc, char** argv) {
     // 5. Saving the 50 MB (fsync included) against cp of the file, and cp
     // with an fsync of the copy (coreutils' "sync FILE"); best of three.
     double saveMs = 1e9, cpMs = 1e9, cpSyncMs = 1e9;
+    QElapsedTimer t;
     const std::string copy = base + "/data/copy.txt";
     auto timeCommand = [&](const std::string& command) {
         std::filesystem::remove(copy);
@@ -244,8 +347,5 @@ int main(int argc, char** argv) {
     std::printf("save / cp: %.2f x; save / (cp + sync): %.2f x; goal <= 2 x cp\n", saveMs / cpMs,
                 saveMs / cpSyncMs);
 
-    form.Modified = false;
-    window.Prompts.Fallback = AnswerNo;
-    std::filesystem::remove_all(base);
-    return 0;
+    return finish();
 }

@@ -233,6 +233,7 @@ bool TEditorDocument::WouldLoseBytes(const std::string& target) const {
 void TEditorDocument::EndLoad(TLineBreakStyle style) {
     LineBreakStyle = style;
     FLoadingText = false;
+    if (!EditorInSync()) ScheduleView(0);  // the last line may have been waiting for its end
 }
 
 // ---- the view --------------------------------------------------------------------
@@ -259,6 +260,23 @@ void TEditorDocument::ClearWidget() {
     FStale = false;
 }
 
+// Where the piece of the widget's next insertion that should end near limit
+// ends: behind a line break, the last before limit or else the first after
+// it. The widget lays a line out again, whole, each time text is added to
+// it, so a line handed over in parts costs time growing with the square of
+// its length. The text's end is a piece's end once the whole file is read;
+// until then a line still being read is waited for (FShown: nothing to give).
+std::size_t TEditorDocument::PieceEnd(std::size_t limit) {
+    const std::string_view bytes = FBytes.Whole();
+    if (limit >= bytes.size() && !FLoadingText) return bytes.size();
+    limit = std::min(limit, bytes.size());
+    const std::size_t before = bytes.substr(FShown, limit - FShown).rfind('\n');
+    if (before != std::string_view::npos) return FShown + before + 1;
+    const std::size_t after = bytes.find('\n', limit);
+    if (after != std::string_view::npos) return after + 1;
+    return FLoadingText ? FShown : bytes.size();
+}
+
 // Gives the widget the bytes up to end, in one insertion at its end.
 void TEditorDocument::ShowPiece(std::size_t end) {
     const std::string& bytes = FBytes.Whole();
@@ -279,6 +297,7 @@ void TEditorDocument::ShowPiece(std::size_t end) {
 // One step of catching up, short enough for the window to stay responsive.
 void TEditorDocument::ViewStep() {
     if (FUserEdited) return;
+    bool waiting = false;  // for the rest of a line still being read
     try {
         // Pieces of about half a step: large enough that the widget's cost
         // per insertion hardly counts, small enough that a step ends near its
@@ -291,9 +310,14 @@ void TEditorDocument::ViewStep() {
         if (FStale) ClearWidget();
         long long last = 0;
         while (FShown < FBytes.Size() && step.nsecsElapsed() + last <= budget) {
+            const std::size_t end = PieceEnd(FShown + FPiece);
+            if (end == FShown) {  // ReadBlock and EndLoad call again
+                waiting = true;
+                break;
+            }
             QElapsedTimer piece;
             piece.start();
-            ShowPiece(std::min(FBytes.Size(), FShown + FPiece));
+            ShowPiece(end);
             last = std::max<long long>(piece.nsecsElapsed(), 1);
             const double change = std::clamp(budget / 2.0 / static_cast<double>(last), 0.5, 2.0);
             FPiece = std::clamp<std::size_t>(static_cast<std::size_t>(static_cast<double>(FPiece) * change),
@@ -304,11 +328,11 @@ void TEditorDocument::ViewStep() {
         ForgetPositions(FBytes.Size());
         emit TextCut();
     }
-    if (FShown < FBytes.Size() || FStale) {
+    if (FStale || (FShown < FBytes.Size() && !waiting)) {
         ScheduleView(0);
         return;
     }
-    FinishView();
+    if (FShown == FBytes.Size()) FinishView();
 }
 
 void TEditorDocument::FinishView() {

@@ -4,9 +4,11 @@
 //
 // Giving a QPlainTextEdit text is slow (about 50 ms per MB, and a fixed cost
 // for every change), so the widget follows the bytes lazily: at display rate,
-// in pieces that keep the window responsive, and completely whenever the user
-// could see or use the difference: before any question box (TEditorPrompts),
-// before saving, on the user's input to the widget, and on SyncEditor().
+// in pieces that keep the window responsive and end at line breaks (it lays a
+// line out again whole each time the line grows), and completely whenever the
+// user could see or use the difference: before any question box
+// (TEditorPrompts), before saving, on the user's input to the widget, and on
+// SyncEditor().
 // What the user types goes into the widget; the bytes take it over the next
 // time they are read.
 
@@ -105,6 +107,7 @@ private:
     void ViewStep();
     void FinishView();
     void ClearWidget();
+    std::size_t PieceEnd(std::size_t limit);
     void ShowPiece(std::size_t end);
     void ApplySelection();
     void SetTabStops();

@@ -4,6 +4,7 @@
 
 #include "support/editorfixture.h"
 
+#include "platform/ui/textpositions.h"
 #include "transform/transformdocument.h"
 
 #include <QApplication>
@@ -218,6 +219,57 @@ private slots:
         QTest::keyClicks(w->Memo2, "x");
         QVERIFY(w->Memo2->document()->isUndoAvailable());
         QCOMPARE(DocumentText(w), "x" + text);
+    }
+
+    // The widget lays a line out again, whole, each time text is added to it:
+    // a long line (a minified file) must reach it in one insertion, whether
+    // it comes from a file read in blocks or from the program, and whatever
+    // its characters.
+    void EachLineReachesTheWidgetInOneInsertion() {
+        auto line = [](std::size_t size, const char* word) {
+            std::string text;
+            while (text.size() < size) text += word;
+            return text;
+        };
+        const std::string ascii = line(400'000, "a{color:red} ");
+        const std::string utf8 = line(400'000, "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 ");
+        struct TCase {
+            const char* Name;
+            std::string Text;
+            bool FromFile;
+        };
+        const TCase cases[] = {
+            {"one ASCII line", ascii, false},
+            {"one ASCII line from a file", ascii, true},
+            {"one UTF-8 line with a byte-order mark, from a file", "\xEF\xBB\xBF" + utf8, true},
+            {"long lines among short ones, from a file", "short\n" + ascii + "\n" + line(300'000, "x\n") + utf8 + "\n", true},
+            {"long lines among short ones", "\n" + utf8 + "\n" + line(300'000, "x\n") + ascii, false},
+        };
+        for (const TCase& c : cases) {
+            TProgramFolder folder;
+            TWindow w(folder);
+            qb::TEditorDocument& doc = *w->Document;
+            doc.ViewStepMs = 1;  // pieces as small as they get
+            QTextDocument* shown = w->Memo2->document();
+            std::vector<int> ends;  // where each insertion ended
+            connect(shown, &QTextDocument::contentsChange, this, [&](int position, int, int added) {
+                if (added > 0 && !shown->isEmpty()) ends.push_back(position + added);
+            });
+            if (c.FromFile) {
+                ListFiles(w, {{folder.DataDir + "min.js", c.Text}});
+                QVERIFY2(w->LoadDocument(0), c.Name);
+            } else {
+                doc.SetText(c.Text);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(doc.EditorInSync(), 60000);
+            QVERIFY2(w->Memo2->toPlainText() == qb::FromBytes(c.Text), c.Name);
+            QVERIFY2(DocumentText(w) == c.Text, c.Name);
+            QVERIFY2(!ends.empty(), c.Name);
+            const int length = shown->characterCount() - 1;
+            for (const int end : ends)
+                QVERIFY2(end >= length || shown->characterAt(end - 1) == QChar::ParagraphSeparator,
+                         (std::string(c.Name) + ": a line was cut at " + std::to_string(end)).c_str());
+        }
     }
 };
 
