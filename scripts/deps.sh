@@ -2,7 +2,7 @@
 # Installs what building and testing Quillbatch needs on Debian 12, when missing.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-      xvfb xauth fonts-dejavu-core)
+      xvfb xauth fonts-dejavu-core patch)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", BatchProgramName,
                      line.Error.c_str(), BatchProgramName);
         return ExitBadUsage;
+    case TBatchAction::Undo:
+    case TBatchAction::ListRuns:
     case TBatchAction::Run: break;
     }
     return RunBatch(line.Options);

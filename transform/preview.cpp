@@ -1,0 +1,186 @@
+#include "transform/preview.h"
+
+#include "editor/documentloader.h"
+#include "platform/safefile.h"
+#include "transform/fastpasses.h"
+#include "transform/linediff.h"
+#include "transform/quietprompt.h"
+#include "transform/transformdocument.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qb {
+
+namespace {
+
+// The file's bytes as they are, for the diff's old side: the editor text
+// may differ from them in its line breaks.
+bool ReadFileBytes(const std::string& path, std::string& bytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    bytes.clear();
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return n == 0;
+}
+
+std::string Joined(const std::vector<std::string_view>& lines, std::size_t first, std::size_t count) {
+    if (count == 0) return std::string();
+    const char* begin = lines[first].data();
+    const char* end = lines[first + count - 1].data() + lines[first + count - 1].size();
+    return std::string(begin, end);
+}
+
+void MarkChangedCharacters(TLineChange& change) {
+    const std::string& a = change.Before;
+    const std::string& b = change.After;
+    std::size_t head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+    // Never inside a UTF-8 character.
+    while (head > 0 && (static_cast<unsigned char>(a[head]) & 0xC0) == 0x80) --head;
+    std::size_t tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+        ++tail;
+    while (tail > 0 && (static_cast<unsigned char>(a[a.size() - tail]) & 0xC0) == 0x80) --tail;
+    change.BeforeMark = change.AfterMark = head;
+    change.BeforeMarkLength = a.size() - head - tail;
+    change.AfterMarkLength = b.size() - head - tail;
+}
+
+}  // namespace
+
+std::vector<TLineChange> ChangedLines(std::string_view oldText, std::string_view newText) {
+    const std::vector<std::string_view> oldLines = SplitLines(oldText), newLines = SplitLines(newText);
+    std::vector<TLineChange> changes;
+    for (const TLineBlock& block : DiffLines(oldLines, newLines)) {
+        TLineChange& c = changes.emplace_back();
+        c.OldLine = block.OldStart;
+        c.NewLine = block.NewStart;
+        c.Before = Joined(oldLines, block.OldStart, block.OldCount);
+        c.After = Joined(newLines, block.NewStart, block.NewCount);
+        c.OldOffset = block.OldStart < oldLines.size()
+                          ? static_cast<std::size_t>(oldLines[block.OldStart].data() - oldText.data())
+                          : oldText.size();
+        MarkChangedCharacters(c);
+    }
+    return changes;
+}
+
+const char* PassOverName(TPassOver reason) {
+    switch (reason) {
+    case TPassOver::ReadOnly: return "read-only";
+    case TPassOver::CannotOpen: return "cannot open";
+    case TPassOver::SameFile: return "same file as";
+    case TPassOver::CannotSave: return "cannot save";
+    case TPassOver::None: break;
+    }
+    return "";
+}
+
+TRunPreview::TRunPreview(const TTransformOptions& options, TPreviewDetail detail)
+    : FOptions(options), FDetail(detail) {
+    FOptions.Confirm = false;
+    FOptions.ReadOnly = false;
+}
+
+TFilePreview TRunPreview::Preview(const std::string& path) {
+    TFilePreview file;
+    file.Path = path;
+    if (const std::string* first = FMet.EarlierName(path)) {
+        file.PassedOver = TPassOver::SameFile;
+        file.Reason = *first;
+        Count(file);
+        return file;
+    }
+    TLoadResult loaded = LoadDocumentFile(path);
+    if (!loaded) {
+        file.PassedOver = TPassOver::CannotOpen;
+        file.Reason = loaded.SystemMessage;
+        Count(file);
+        return file;
+    }
+    const bool namesOnly = FOptions.ProcessNames && FOptions.NamesOnly;
+    std::string newText;
+    if (loaded.NeededReplacement && !namesOnly) {
+        file.PassedOver = TPassOver::ReadOnly;
+        file.Reason = "not plain text";
+    } else if (!namesOnly) {
+        PreviewText(file, loaded.Text, newText);
+    }
+    if (FOptions.ProcessNames) PreviewName(file);
+    if (file.TextChanged) {
+        // The save refuses a file that is not writable.
+        if (int err = FileWriteRefusal(path)) {
+            file.TextChanged = false;
+            file.PassedOver = TPassOver::CannotSave;
+            file.Reason = std::strerror(err);
+        } else if (FDetail == TPreviewDetail::Lines) {
+            file.Changes = ChangedLines(loaded.Text, newText);
+        } else if (FDetail == TPreviewDetail::Bytes) {
+            if (!ReadFileBytes(path, file.OldBytes)) {
+                file.TextChanged = false;
+                file.PassedOver = TPassOver::CannotOpen;
+                file.Reason = std::strerror(errno);
+            }
+            file.NewBytes = ApplyLineBreakStyle(newText, loaded.Style);
+        }
+    }
+    Count(file);
+    return file;
+}
+
+void TRunPreview::PreviewText(TFilePreview& file, std::string& text, std::string& newText) {
+    TTextPassesResult result = ApplyTextPassesFast(text, FOptions);
+    file.Edits = result.Edits;
+    // Only a text that differs is saved: "a" replaced by "a" writes nothing.
+    file.TextChanged = result.Edits > 0 && result.Text != text;
+    if (file.TextChanged) newText = std::move(result.Text);
+}
+
+void TRunPreview::PreviewName(TFilePreview& file) {
+    TStringTarget document, pathBox(file.Path);
+    TQuietPrompt prompt(pathBox);
+    TTransformContext context{document, pathBox, prompt, nullptr, nullptr, nullptr};
+    TTransformOptions names = FOptions;
+    names.NamesOnly = true;
+    names.Confirm = true;  // so that the rename is offered and declined
+    TransformDocument(names, context);
+    if (prompt.OfferedPath.empty()) return;
+    std::string problem = Obstacle(file.Path, prompt.OfferedPath);
+    if (!problem.empty()) {
+        file.RenameProblem = "cannot rename to " + prompt.OfferedPath + ": " + problem;
+        return;
+    }
+    file.NewPath = prompt.OfferedPath;
+    FTaken.insert(file.NewPath);
+    FTaken.erase(file.Path);
+    FFreed.insert(file.Path);
+}
+
+std::string TRunPreview::Obstacle(const std::string& from, const std::string& to) const {
+    if (FTaken.count(to)) return std::strerror(EEXIST);
+    std::string problem = RenameObstacle(from, to);
+    if (problem == std::strerror(EEXIST) && FFreed.count(to)) return std::string();
+    return problem;
+}
+
+void TRunPreview::Count(const TFilePreview& file) {
+    ++FSummary.Files;
+    if (file.TextChanged) {
+        ++FSummary.Changed;
+        FSummary.Edits += file.Edits;
+    }
+    if (!file.NewPath.empty()) ++FSummary.Renamed;
+    if (file.PassedOver != TPassOver::None) ++FSummary.PassedOver;
+}
+
+}  // namespace qb
