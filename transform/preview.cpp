@@ -1,5 +1,6 @@
 #include "transform/preview.h"
 
+#include "platform/readfile.h"
 #include "editor/documentloader.h"
 #include "platform/safefile.h"
 #include "transform/fastpasses.h"
@@ -16,22 +17,6 @@ namespace qb {
 
 namespace {
 
-// The file's bytes as they are, for the diff's old side: the editor text
-// may differ from them in its line breaks.
-bool ReadFileBytes(const std::string& path, std::string& bytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    bytes.clear();
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return n == 0;
-}
 
 std::string Joined(const std::vector<std::string_view>& lines, std::size_t first, std::size_t count) {
     if (count == 0) return std::string();

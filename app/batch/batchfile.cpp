@@ -2,6 +2,7 @@
 
 #include "editor/documentloader.h"
 #include "editor/documentsaver.h"
+#include "platform/runjournal.h"
 #include "transform/quietprompt.h"
 #include "transform/transformdocument.h"
 
@@ -60,8 +61,9 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
     };
     TQuietPrompt prompt(pathBox);
     TTransformContext context{document, pathBox, prompt, nullptr, nullptr,
-                              [&outcome](const std::string&, const std::string& newPath) {
+                              [&](const std::string& oldPath, const std::string& newPath) {
                                   outcome.NewPath = newPath;
+                                  if (options.Journal) options.Journal->Renamed(oldPath, newPath);
                               }};
 
     // The text passes, then the name passes: the same as one run, split so
@@ -107,7 +109,8 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
     // A renamed file is saved under its new name; after a failed rename, under the old one.
     const std::string& target = outcome.NewPath.empty() ? path : outcome.NewPath;
     TWriteResult written = SaveDocumentText(target, document.Text(), loaded.Style,
-                                            options.SyncEachFile ? TFlush::EachFile : TFlush::Deferred);
+                                            options.SyncEachFile ? TFlush::EachFile : TFlush::Deferred,
+                                            options.Journal);
     if (written)
         outcome.Changed = true;
     else

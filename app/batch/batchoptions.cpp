@@ -106,7 +106,7 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
             else if (std::string(optarg) == "never") o.Color = TColorChoice::Never;
             else return BadUsage(std::string("--color takes 'auto', 'always' or 'never', not '") + optarg + "'");
             break;
-        case OptNoJournal: o.Journal = false; break;
+        case OptNoJournal: o.KeepJournal = false; break;
         case OptUndo:
             line.Action = TBatchAction::Undo;
             o.UndoRun = optarg ? optarg : "";
@@ -169,6 +169,10 @@ Run:
       --sync=WHEN        when saved files are put on the disk: 'end' (once,
                            after the last file; the default) or 'each' (before
                            going on to the next file; safest, much slower)
+Undo:
+      --no-journal       keep no copy of the replaced files (no undo)
+      --undo[=RUN]       put back the files of the last run (or of RUN)
+      --list-runs        list the runs kept in the journal, oldest first
   -h, --help             show this help and exit
       --version          show the version and exit
 
@@ -185,6 +189,14 @@ the characters U+0080 to U+009F, U+2028 and U+2029) is read-only: its text is
 left alone, but with --names its name is still edited. A rename never replaces an existing file; a "/" in the new name
 moves the file into that folder, which must exist. When a rename fails, the
 file keeps its name and its changed text is still saved.
+
+Each run keeps the files it replaces in a run journal, under
+$XDG_STATE_HOME/quillbatch/runs (~/.local/state/quillbatch/runs when unset): the
+old file itself where it can (no copy), else a copy; the last 20 runs are kept,
+at most 1 GB. --undo puts back every file that still holds what the run wrote,
+with its mode, and reverses its renames; a file changed since is left alone and
+named. An undo is a run too. A journal that cannot be written stops the run
+before any file, unless --no-journal.
 
 Output: one line per file, "changed: PATH", "renamed: OLD -> NEW" or
 "read-only: PATH" ("would change", "would rename" with --dry-run), then a

@@ -7,6 +7,8 @@
 
 namespace qb {
 
+class TRunJournal;
+
 inline constexpr const char* BatchProgramName = "quillbatch-batch";
 
 // Exit statuses, also listed in the --help text.
@@ -26,8 +28,9 @@ struct TBatchOptions {
     bool Diff = false;
     TColorChoice Color = TColorChoice::Auto;
     // Each run keeps the files it replaces, to be undone (--no-journal: not).
-    bool Journal = true;
+    bool KeepJournal = true;
     std::string UndoRun;  // --undo=RUN; empty: the last run
+    TRunJournal* Journal = nullptr;  // the run's, set when it starts
     // The edits, as the transformation bar would hold them with
     // "Ask confirmation before transforming and saving" off.
     TTransformOptions Transform;
