@@ -74,7 +74,6 @@ const char* PassOverName(TPassOver reason) {
 TRunPreview::TRunPreview(const TTransformOptions& options, TPreviewDetail detail)
     : FOptions(options), FDetail(detail) {
     FOptions.Confirm = false;
-    FOptions.ReadOnly = false;
 }
 
 TFilePreview TRunPreview::Preview(const std::string& path) {
@@ -98,7 +97,7 @@ TFilePreview TRunPreview::Preview(const std::string& path) {
     if (loaded.NeededReplacement && !namesOnly) {
         file.PassedOver = TPassOver::ReadOnly;
         file.Reason = "not plain text";
-    } else if (!namesOnly) {
+    } else if (!namesOnly && !FOptions.ReadOnly) {  // read-only: the window's switch
         PreviewText(file, loaded.Text, newText);
     }
     if (FOptions.ProcessNames) PreviewName(file);
