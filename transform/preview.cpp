@@ -46,16 +46,27 @@ void MarkChangedCharacters(TLineChange& change) {
 std::vector<TLineChange> ChangedLines(std::string_view oldText, std::string_view newText) {
     const std::vector<std::string_view> oldLines = SplitLines(oldText), newLines = SplitLines(newText);
     std::vector<TLineChange> changes;
-    for (const TLineBlock& block : DiffLines(oldLines, newLines)) {
+    auto add = [&](std::size_t oldStart, std::size_t oldCount, std::size_t newStart, std::size_t newCount) {
         TLineChange& c = changes.emplace_back();
-        c.OldLine = block.OldStart;
-        c.NewLine = block.NewStart;
-        c.Before = Joined(oldLines, block.OldStart, block.OldCount);
-        c.After = Joined(newLines, block.NewStart, block.NewCount);
-        c.OldOffset = block.OldStart < oldLines.size()
-                          ? static_cast<std::size_t>(oldLines[block.OldStart].data() - oldText.data())
+        c.OldLine = oldStart;
+        c.NewLine = newStart;
+        c.Before = Joined(oldLines, oldStart, oldCount);
+        c.After = Joined(newLines, newStart, newCount);
+        c.OldOffset = oldStart < oldLines.size()
+                          ? static_cast<std::size_t>(oldLines[oldStart].data() - oldText.data())
                           : oldText.size();
         MarkChangedCharacters(c);
+    };
+    for (const TLineBlock& block : DiffLines(oldLines, newLines)) {
+        // Line for line where the edits kept the number of lines: one change
+        // a line reads more easily than a block.
+        if (block.OldCount == block.NewCount) {
+            for (std::size_t i = 0; i < block.OldCount; ++i)
+                if (oldLines[block.OldStart + i] != newLines[block.NewStart + i])
+                    add(block.OldStart + i, 1, block.NewStart + i, 1);
+        } else {
+            add(block.OldStart, block.OldCount, block.NewStart, block.NewCount);
+        }
     }
     return changes;
 }

@@ -34,6 +34,20 @@ std::string OneLine(std::string_view text) {
     return out;
 }
 
+// The longest folder path that starts every file's path, with its "/".
+std::string CommonFolder(const std::vector<std::string>& files) {
+    if (files.empty()) return std::string();
+    std::string common = files.front().substr(0, files.front().rfind('/') + 1);
+    for (const std::string& path : files) {
+        std::size_t n = 0;
+        while (n < common.size() && n < path.size() && common[n] == path[n]) ++n;
+        if (n == common.size()) continue;
+        const std::size_t slash = n == 0 ? std::string::npos : common.rfind('/', n - 1);
+        common.resize(slash == std::string::npos ? 0 : slash + 1);
+    }
+    return common;
+}
+
 }  // namespace
 
 std::string ChangeText(const TLineChange& c) {
@@ -48,7 +62,8 @@ std::string ChangeText(const TLineChange& c) {
 TPreviewForm::TPreviewForm(QWidget* parent, const TTransformOptions& options, std::vector<std::string> files,
                            std::function<void(const std::string&, std::size_t, std::size_t)> onChange,
                            std::function<void()> onAll)
-    : QDialog(parent), FFiles(std::move(files)), FOnChange(std::move(onChange)), FOnAll(std::move(onAll)) {
+    : QDialog(parent), FFiles(std::move(files)), FFolder(CommonFolder(FFiles)), FOnChange(std::move(onChange)),
+      FOnAll(std::move(onAll)) {
     setObjectName("PreviewForm");
     setWindowTitle("Preview All");
     resize(720, 480);
@@ -58,7 +73,7 @@ TPreviewForm::TPreviewForm(QWidget* parent, const TTransformOptions& options, st
     layout->addWidget(SummaryLabel);
     Tree = new QTreeWidget(this);
     Tree->setObjectName("PreviewTree");
-    Tree->setHeaderLabels({"File and changes", "Edits"});
+    Tree->setHeaderLabels({"Files in " + Q(FFolder) + " and their changes", "Edits"});
     Tree->header()->setStretchLastSection(false);
     Tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     Tree->setUniformRowHeights(true);
@@ -146,11 +161,14 @@ void TPreviewForm::TakeResults() {
 
 void TPreviewForm::AddRow(const TFilePreview& file) {
     auto* row = new QTreeWidgetItem(Tree);
-    std::string title = file.Path;
-    if (!file.NewPath.empty()) title += "  \xe2\x86\x92  " + file.NewPath;
+    auto shown = [this](const std::string& path) {
+        return path.starts_with(FFolder) ? path.substr(FFolder.size()) : path;
+    };
+    std::string title = shown(file.Path);
+    if (!file.NewPath.empty()) title += "  \xe2\x86\x92  " + shown(file.NewPath);
     if (file.PassedOver != TPassOver::None) {
         title += "  (" + std::string(PassOverName(file.PassedOver));
-        title += file.PassedOver == TPassOver::SameFile ? " " + file.Reason + ")" : ": " + file.Reason + ")";
+        title += file.PassedOver == TPassOver::SameFile ? " " + shown(file.Reason) + ")" : ": " + file.Reason + ")";
     }
     if (!file.RenameProblem.empty()) title += "  (" + file.RenameProblem + ")";
     row->setText(0, Q(title));

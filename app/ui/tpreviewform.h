@@ -55,6 +55,7 @@ private:
     void Activated(QTreeWidgetItem* item);
 
     std::vector<std::string> FFiles;
+    std::string FFolder;  // the folder all the files are in, ending in "/"; shown once
     std::function<void(const std::string&, std::size_t, std::size_t)> FOnChange;
     std::function<void()> FOnAll;
     std::thread FWorker;

@@ -56,6 +56,16 @@ TEST(LineDiff, ChangedCharactersAreMarked) {
     EXPECT_EQ(c.Before.substr(c.BeforeMark, c.BeforeMarkLength), "old");
     EXPECT_EQ(c.After.substr(c.AfterMark, c.AfterMarkLength), "new");
     EXPECT_EQ(c.OldOffset, 5u);
+    // Lines changed in place are one change each; a block that changed the
+    // number of lines is one change.
+    changes = ChangedLines("a old\nb old\nkeep\n", "a new\nb new\nkeep\n");
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1].OldLine, 1u);
+    EXPECT_EQ(changes[1].OldOffset, 6u);
+    EXPECT_EQ(changes[1].Before, "b old\n");
+    changes = ChangedLines("a old\nkeep\n", "a\nnew\nkeep\n");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].After, "a\nnew\n");
     // A mark never splits a UTF-8 character: "é" and "è" share their first byte.
     changes = ChangedLines("\xc3\xa9\n", "\xc3\xa8\n");
     ASSERT_EQ(changes.size(), 1u);

@@ -190,7 +190,7 @@ private slots:
         qb::TPreviewForm* preview = w->PreviewWindow;
         QTRY_VERIFY(preview->Finished());
         QTreeWidgetItem* crlf = preview->Tree->topLevelItem(1);
-        QVERIFY(crlf->text(0).startsWith(QString::fromStdString(run.Files + "crlf.htm")));
+        QCOMPARE(crlf->text(0), QString("crlf.htm"));
         QCOMPARE(crlf->childCount(), 2);
         QCOMPARE(crlf->child(1)->text(0), QString("3: [-old old-]{+new new+}"));
         QCOMPARE(crlf->child(0)->text(0), QString("1: [-old-]{+new+}"));
