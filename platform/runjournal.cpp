@@ -270,7 +270,8 @@ std::vector<std::string> ListJournalRuns(const std::string& folder) {
 bool ReadRunManifest(const std::string& folder, const std::string& id, TRunManifest& manifest, std::string& error) {
     const std::string path = folder + "/" + id + "/" + ManifestName;
     std::string text;
-    if (id.empty() || id.find('/') != std::string::npos || !ReadFileBytes(path, text)) {
+    // A run's name is one folder name, never a way out of the journal.
+    if (id.empty() || id == "." || id == ".." || id.find('/') != std::string::npos || !ReadFileBytes(path, text)) {
         error = "no run " + id + " in " + folder;
         return false;
     }

@@ -109,6 +109,7 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
         case OptNoJournal: o.KeepJournal = false; break;
         case OptUndo:
             line.Action = TBatchAction::Undo;
+            if (optarg && !*optarg) return BadUsage("--undo= needs the name of a run (see --list-runs)");
             o.UndoRun = optarg ? optarg : "";
             break;
         case OptListRuns: line.Action = TBatchAction::ListRuns; break;

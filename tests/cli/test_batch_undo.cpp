@@ -122,7 +122,13 @@ TEST_F(BatchUndo, UndoOfAnOlderRunByItsName) {
     TRun undo = Run({"--undo=" + first}, false);
     EXPECT_EQ(undo.Status, 0) << undo.Err;
     EXPECT_EQ(Tree(), (TFiles{{"a.htm", "one"}, {"b.htm", "2"}}));
-    EXPECT_EQ(Run({"--undo=no-such-run"}, false).Status, 1);
+    EXPECT_EQ(Run({"--undo="}, false).Status, 2);
+    for (const char* name : {"no-such-run", "..", "../state"}) {
+        TRun bad = Run({std::string("--undo=") + name}, false);
+        EXPECT_EQ(bad.Status, 1) << name;
+        EXPECT_TRUE(bad.Err.starts_with("quillbatch-batch: no run ")) << bad.Err;
+    }
+    EXPECT_EQ(Tree(), (TFiles{{"a.htm", "one"}, {"b.htm", "2"}}));
 }
 
 // The journal keeps the last 20 runs; a run that changed nothing is not one.
