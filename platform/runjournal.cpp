@@ -225,7 +225,19 @@ std::string TRunJournal::KeepOld(const std::string& target, const struct stat& o
         return failure(err);
     }
     ++FEntries;
+    FLastKept[target] = kept;
     return std::string();
+}
+
+void TRunJournal::SaveFailed(const std::string& target) {
+    std::lock_guard<std::mutex> lock(FLock);
+    auto found = FLastKept.find(target);
+    if (found == FLastKept.end()) return;
+    if (AppendLine("failed " + found->second)) {
+        ::unlink((FRunFolder + "/" + found->second).c_str());
+        --FEntries;
+    }
+    FLastKept.erase(found);
 }
 
 void TRunJournal::Renamed(const std::string& from, const std::string& to) {
@@ -293,6 +305,11 @@ bool ReadRunManifest(const std::string& folder, const std::string& id, TRunManif
             else if (f[0] == "started" && f.size() == 2) manifest.Started = f[1];
             else if (f[0] == "about" && f.size() == 2) manifest.About = UnescapeJournalField(f[1]);
             else if (f[0] == "end") manifest.Ended = true;
+            else if (f[0] == "failed" && f.size() == 2) {
+                std::erase_if(manifest.Entries, [&](const TJournalEntry& e) {
+                    return e.Kind == TJournalEntry::Save && e.File.Kept == f[1];
+                });
+            }
             else if (f[0] == "rename" && f.size() == 3) {
                 TJournalEntry& e = manifest.Entries.emplace_back();
                 e.Kind = TJournalEntry::Rename;

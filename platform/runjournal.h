@@ -13,12 +13,14 @@
 //   about TEXT                what the run was (a folder, the run it undid)
 //   save PATH KEPT MODE OLDSIZE OLDMD5 NEWSIZE NEWMD5   (MODE in octal)
 //   rename FROM TO
+//   failed KEPT               the save that kept KEPT did not happen
 //   end
 
 #include "platform/safefile.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -69,6 +71,7 @@ public:
     // file system, else a copy. Safe from several threads.
     std::string KeepOld(const std::string& target, const struct stat& old, std::string_view newBytes,
                         bool replacing) override;
+    void SaveFailed(const std::string& target) override;
     // After a rename of the run; safe from several threads.
     void Renamed(const std::string& from, const std::string& to);
     // Ends the run; a run that kept nothing leaves nothing. Drops old runs.
@@ -85,6 +88,7 @@ private:
     std::mutex FLock;
     int FManifest = -1;
     std::size_t FKept = 0, FEntries = 0;
+    std::map<std::string, std::string> FLastKept;  // target -> the name its old file was last kept under
 };
 
 // The runs kept in folder, oldest first (their folder names sort by time).

@@ -104,7 +104,9 @@ TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes, TF
     auto rewriteInPlace = [&] {
         if (std::string failure = kept(false); !failure.empty())
             return WriteFailure(TWriteError::CannotCreate, failure.c_str());
-        return RewriteInPlace(target, bytes, flush);
+        TWriteResult result = RewriteInPlace(target, bytes, flush);
+        if (!result && exists && keep) keep->SaveFailed(target);
+        return result;
     };
     // A replacement would split the names of a hard-linked file into two files.
     if (exists && old.st_nlink > 1) return rewriteInPlace();
@@ -148,6 +150,7 @@ TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes, TF
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         err = errno;
         ::unlink(tmp.c_str());
+        if (exists && keep) keep->SaveFailed(target);
         return WriteFailure(TWriteError::CannotCreate, err);
     }
     return TWriteResult();

@@ -49,6 +49,9 @@ public:
     virtual ~IKeepOldFile() = default;
     virtual std::string KeepOld(const std::string& target, const struct stat& old, std::string_view newBytes,
                                 bool replacing) = 0;
+    // The save of target failed after its old file was kept: the file is as
+    // it was, and nothing of it needs undoing.
+    virtual void SaveFailed(const std::string& target) = 0;
 };
 
 TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes,

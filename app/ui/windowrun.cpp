@@ -50,6 +50,10 @@ std::string TWindowRun::KeepOld(const std::string& target, const struct stat& ol
     return failure.empty() ? "the run journal cannot be written" : failure;
 }
 
+void TWindowRun::SaveFailed(const std::string& target) {
+    if (FJournal) FJournal->SaveFailed(target);
+}
+
 void TWindowRun::Renamed(const std::string& from, const std::string& to) {
     if (FDepth > 0 && Start() == TState::Journal) FJournal->Renamed(from, to);
 }

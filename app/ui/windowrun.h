@@ -23,6 +23,7 @@ public:
     void Close();
     std::string KeepOld(const std::string& target, const struct stat& old, std::string_view newBytes,
                         bool replacing) override;
+    void SaveFailed(const std::string& target) override;
     void Renamed(const std::string& from, const std::string& to);
     bool Enabled = true;  // the journal is kept at all
 

@@ -4,6 +4,8 @@
 #include "platform/runjournal.h"
 #include "platform/runundo.h"
 
+#include "../common/smalldisk.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -102,6 +104,30 @@ TEST_F(RunJournal, DropsTheOldestRunsBeyondItsLimits) {
     empty.Finish();
     EXPECT_FALSE(fs::exists(Journal + "/" + empty.Id()));
     EXPECT_EQ(ListJournalRuns(Journal).size(), 2u);
+}
+
+// A save that fails after its old file was kept (a full disk under a file
+// rewritten in place) leaves no entry: there is nothing to undo.
+TEST_F(RunJournal, FailedSaveLeavesNoEntry) {
+    qbtest::TSmallDisk disk("256k");
+    if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+    const std::string file = disk / "linked.htm";
+    std::ofstream(file, std::ios::binary) << "old";
+    ASSERT_EQ(::link(file.c_str(), (disk / "second.htm").c_str()), 0);
+    ASSERT_TRUE(disk.Fill());
+
+    TRunJournal journal(Journal);
+    ASSERT_EQ(journal.Begin("batch", Dir), "");
+    TWriteResult written = WriteFileSafely(file, std::string(64 * 1024, 'x'), TFlush::Deferred, &journal);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(Read(file), "old");
+    TRunManifest manifest;
+    std::string error;
+    ASSERT_TRUE(ReadRunManifest(Journal, journal.Id(), manifest, error)) << error;
+    EXPECT_TRUE(manifest.Entries.empty());
+    EXPECT_FALSE(fs::exists(Journal + "/" + journal.Id() + "/1"));
+    journal.Finish();
+    EXPECT_TRUE(ListJournalRuns(Journal).empty());  // a run that changed nothing
 }
 
 TEST(RunJournalFields, EscapedFieldsComeBackWhole) {
