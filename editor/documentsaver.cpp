@@ -3,10 +3,10 @@
 namespace qb {
 
 TWriteResult SaveDocumentText(const std::string& path, std::string_view lfText, TLineBreakStyle style,
-                              TFlush flush) {
+                              TFlush flush, IKeepOldFile* keep) {
     if (style == TLineBreakStyle::CRLF || style == TLineBreakStyle::CR)
-        return WriteFileSafely(path, ApplyLineBreakStyle(lfText, style), flush);
-    return WriteFileSafely(path, lfText, flush);  // already the bytes to write; no copy
+        return WriteFileSafely(path, ApplyLineBreakStyle(lfText, style), flush, keep);
+    return WriteFileSafely(path, lfText, flush, keep);  // already the bytes to write; no copy
 }
 
 namespace {

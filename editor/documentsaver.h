@@ -12,7 +12,7 @@ namespace qb {
 // Writes the text with the given line-break style (the file's own style from
 // loading). The old file stays whole when the write fails.
 TWriteResult SaveDocumentText(const std::string& path, std::string_view lfText, TLineBreakStyle style,
-                              TFlush flush = TFlush::EachFile);
+                              TFlush flush = TFlush::EachFile, IKeepOldFile* keep = nullptr);
 
 // The error text shown for a failed save: "Cannot create file <path>" or
 // "Stream write error", followed by what became of a file rewritten in place

@@ -83,7 +83,7 @@ bool GiveOwnerAndMode(int fd, const struct stat& old) {
 
 }  // namespace
 
-TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes, TFlush flush) {
+TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes, TFlush flush, IKeepOldFile* keep) {
     std::string target;
     if (!ResolveLinks(path, target)) return WriteFailure(TWriteError::CannotCreate, ELOOP);
     size_t slash = target.rfind('/');
@@ -98,13 +98,23 @@ TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes, TF
     // A file made read-only stays unwritten, even where the folder would let
     // us replace it.
     if (int err = exists ? FileWriteRefusal(target) : 0) return WriteFailure(TWriteError::CannotCreate, err);
+    auto kept = [&](bool replacing) {
+        return !exists || !keep ? std::string() : keep->KeepOld(target, old, bytes, replacing);
+    };
+    auto rewriteInPlace = [&] {
+        if (std::string failure = kept(false); !failure.empty())
+            return WriteFailure(TWriteError::CannotCreate, failure.c_str());
+        TWriteResult result = RewriteInPlace(target, bytes, flush);
+        if (!result && exists && keep) keep->SaveFailed(target);
+        return result;
+    };
     // A replacement would split the names of a hard-linked file into two files.
-    if (exists && old.st_nlink > 1) return RewriteInPlace(target, bytes, flush);
+    if (exists && old.st_nlink > 1) return rewriteInPlace();
     std::string tmp;
     int fd = CreateTempFile(folderPrefix, name, tmp);
     if (fd < 0) {
         int err = errno;
-        if (exists && (err == EACCES || err == EPERM)) return RewriteInPlace(target, bytes, flush);
+        if (exists && (err == EACCES || err == EPERM)) return rewriteInPlace();
         return WriteFailure(TWriteError::CannotCreate, err);
     }
     // Owner and mode before the bytes, so that nobody else may read them in
@@ -114,14 +124,14 @@ TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes, TF
     if (!ok) {
         ::close(fd);
         ::unlink(tmp.c_str());
-        return RewriteInPlace(target, bytes, flush);
+        return rewriteInPlace();
     }
     ok = WriteAllAt(fd, bytes, 0);
     int err = errno;
     if (ok && exists && !CopyExtendedAttributes(target, fd)) {
         ::close(fd);
         ::unlink(tmp.c_str());
-        return RewriteInPlace(target, bytes, flush);
+        return rewriteInPlace();
     }
     ok = ok && (flush == TFlush::Deferred || ::fsync(fd) == 0);
     if (!ok) err = errno;
@@ -133,9 +143,14 @@ TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes, TF
         ::unlink(tmp.c_str());
         return WriteFailure(TWriteError::WriteFailed, err);
     }
+    if (std::string failure = kept(true); !failure.empty()) {
+        ::unlink(tmp.c_str());
+        return WriteFailure(TWriteError::CannotCreate, failure.c_str());
+    }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         err = errno;
         ::unlink(tmp.c_str());
+        if (exists && keep) keep->SaveFailed(target);
         return WriteFailure(TWriteError::CannotCreate, err);
     }
     return TWriteResult();

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace qb {
 
@@ -37,8 +38,24 @@ struct TWriteResult {
 // to one FlushFileSystems() at the end of a batch): much faster for thousands
 // of files, and as safe as any editor that does not sync, which is most.
 enum class TFlush { EachFile, Deferred };
+
+// Told, when given, just before a save changes an existing file, so that the
+// old file can be kept (the run journal): replacing, right before the new
+// file takes its name (a hard link to the old one then costs nothing);
+// otherwise before the file is rewritten in place. A text returned is why it
+// could not be kept: the save is then not made and fails with that text.
+class IKeepOldFile {
+public:
+    virtual ~IKeepOldFile() = default;
+    virtual std::string KeepOld(const std::string& target, const struct stat& old, std::string_view newBytes,
+                                bool replacing) = 0;
+    // The save of target failed after its old file was kept: the file is as
+    // it was, and nothing of it needs undoing.
+    virtual void SaveFailed(const std::string& target) = 0;
+};
+
 TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes,
-                             TFlush flush = TFlush::EachFile);
+                             TFlush flush = TFlush::EachFile, IKeepOldFile* keep = nullptr);
 
 // Puts every file written so far on the disk (after Deferred writes).
 void FlushFileSystems();

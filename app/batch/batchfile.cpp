@@ -2,6 +2,8 @@
 
 #include "editor/documentloader.h"
 #include "editor/documentsaver.h"
+#include "platform/runjournal.h"
+#include "transform/quietprompt.h"
 #include "transform/transformdocument.h"
 
 #include <cerrno>
@@ -13,55 +15,6 @@
 namespace qb {
 
 namespace {
-
-constexpr std::string_view RenameQuestionStart = "Rename file ";
-constexpr std::string_view RenameErrorStart = "Cannot rename file ";
-
-// Nobody is asked: every question is answered Yes and the error boxes are
-// kept, to be reported as failures. A dry run lets the engine ask about the
-// rename and declines it, keeping the offered path, so nothing moves.
-class TBatchPrompt : public IPromptService {
-public:
-    explicit TBatchPrompt(ITextTarget& path) : FPath(path) {}
-
-    TAnswer Ask(std::string_view text, std::string_view, int style) override {
-        if (style == StyleError) {
-            Errors.emplace_back(text);
-            return AnswerOk;
-        }
-        if (text.starts_with(RenameQuestionStart)) {
-            OfferedPath.assign(FPath.Text());
-            return AnswerNo;
-        }
-        return AnswerYes;
-    }
-
-    std::vector<std::string> Errors;
-    std::string OfferedPath;
-
-private:
-    ITextTarget& FPath;
-};
-
-std::string FolderOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Why a move from -> to would fail, or "" when nothing is seen in its way.
-// The engine reports a failed rename without the system's reason; this finds
-// the usual ones, and lets a dry run foresee them.
-std::string RenameObstacle(const std::string& from, const std::string& to) {
-    struct stat st;
-    if (::lstat(to.c_str(), &st) == 0) return std::strerror(EEXIST);
-    const std::string folder = FolderOf(to);
-    if (::stat(folder.c_str(), &st) != 0) return std::strerror(errno);
-    if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
-    for (const std::string& f : {folder, FolderOf(from)})
-        if (::faccessat(AT_FDCWD, f.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return std::strerror(errno);
-    return std::string();
-}
 
 std::string LoadFailure(const TLoadResult& loaded, const std::string& path) {
     const char* what = loaded.Error == TLoadError::CannotOpen ? "cannot open " : "cannot read ";
@@ -106,10 +59,11 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
     pathBox.OnChange = [&] {
         if (pathBox.Text() != path) editedPath.assign(pathBox.Text());
     };
-    TBatchPrompt prompt(pathBox);
+    TQuietPrompt prompt(pathBox);
     TTransformContext context{document, pathBox, prompt, nullptr, nullptr,
-                              [&outcome](const std::string&, const std::string& newPath) {
+                              [&](const std::string& oldPath, const std::string& newPath) {
                                   outcome.NewPath = newPath;
+                                  if (options.Journal) options.Journal->Renamed(oldPath, newPath);
                               }};
 
     // The text passes, then the name passes: the same as one run, split so
@@ -155,7 +109,8 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
     // A renamed file is saved under its new name; after a failed rename, under the old one.
     const std::string& target = outcome.NewPath.empty() ? path : outcome.NewPath;
     TWriteResult written = SaveDocumentText(target, document.Text(), loaded.Style,
-                                            options.SyncEachFile ? TFlush::EachFile : TFlush::Deferred);
+                                            options.SyncEachFile ? TFlush::EachFile : TFlush::Deferred,
+                                            options.Journal);
     if (written)
         outcome.Changed = true;
     else

@@ -15,7 +15,8 @@ namespace {
 
 enum TOptionId : int {
     OptMask = 256, OptSubfolders, OptReplace, OptWith, OptInsert, OptAfter,
-    OptNames, OptNamesOnly, OptDryRun, OptSync, OptHelp, OptVersion
+    OptNames, OptNamesOnly, OptDryRun, OptSync, OptHelp, OptVersion,
+    OptDiff, OptColor, OptNoJournal, OptUndo, OptListRuns
 };
 
 const option LongOptions[] = {
@@ -31,6 +32,11 @@ const option LongOptions[] = {
     {"sync", required_argument, nullptr, OptSync},
     {"help", no_argument, nullptr, OptHelp},
     {"version", no_argument, nullptr, OptVersion},
+    {"diff", no_argument, nullptr, OptDiff},
+    {"color", required_argument, nullptr, OptColor},
+    {"no-journal", no_argument, nullptr, OptNoJournal},
+    {"undo", optional_argument, nullptr, OptUndo},
+    {"list-runs", no_argument, nullptr, OptListRuns},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -94,12 +100,31 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
             else if (std::string(optarg) == "end") o.SyncEachFile = false;
             else return BadUsage(std::string("--sync takes 'each' or 'end', not '") + optarg + "'");
             break;
+        case OptDiff: o.Diff = true; break;
+        case OptColor:
+            if (std::string(optarg) == "auto") o.Color = TColorChoice::Auto;
+            else if (std::string(optarg) == "always") o.Color = TColorChoice::Always;
+            else if (std::string(optarg) == "never") o.Color = TColorChoice::Never;
+            else return BadUsage(std::string("--color takes 'auto', 'always' or 'never', not '") + optarg + "'");
+            break;
+        case OptNoJournal: o.KeepJournal = false; break;
+        case OptUndo:
+            line.Action = TBatchAction::Undo;
+            if (optarg && !*optarg) return BadUsage("--undo= needs the name of a run (see --list-runs)");
+            o.UndoRun = optarg ? optarg : "";
+            break;
+        case OptListRuns: line.Action = TBatchAction::ListRuns; break;
         case 'h':
         case OptHelp: line.Action = TBatchAction::Help; return line;
         case OptVersion: line.Action = TBatchAction::Version; return line;
         case ':': return BadUsage(std::string("option '--") + NameOf(optopt) + "' needs a text");
         default: return BadUsage(UnknownOption(argv));
         }
+    }
+    // Undo and the list of runs read the journal only.
+    if (line.Action != TBatchAction::Run) {
+        if (optind < argc) return BadUsage(std::string("--undo and --list-runs take no folder; given: '") + argv[optind] + "'");
+        return line;
     }
     if (optind < argc) o.Folder = argv[optind++];
     if (optind < argc) return BadUsage(std::string("one folder only; also given: '") + argv[optind] + "'");
@@ -117,6 +142,7 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
     if (!t.ReplaceEnabled && !t.InsertEnabled)
         return BadUsage("nothing to do: give --replace TEXT --with TEXT, --insert TEXT --after TEXT, or both");
     if (!TScanMask::Compile(o.Mask).IsValid()) return BadUsage("invalid mask '" + o.Mask + "'");
+    if (o.Diff && o.DryRun) return BadUsage("--diff and --dry-run do not go together");
     return line;
 }
 
@@ -142,9 +168,18 @@ Edits (one or both; Replace runs first):
       --names-only       edit only the file names; leave the text alone
 Run:
       --dry-run          write and rename nothing; print what would change
+      --diff             write and rename nothing; print what would change as a
+                           unified diff, paths relative to FOLDER with a/ and b/
+                           in front, for `patch -p1`
+      --color=WHEN       colour the diff: 'auto' (when standard output is a
+                           terminal; the default), 'always' or 'never'
       --sync=WHEN        when saved files are put on the disk: 'end' (once,
                            after the last file; the default) or 'each' (before
                            going on to the next file; safest, much slower)
+Undo:
+      --no-journal       keep no copy of the replaced files (no undo)
+      --undo[=RUN]       put back the files of the last run (or of RUN)
+      --list-runs        list the runs kept in the journal, oldest first
   -h, --help             show this help and exit
       --version          show the version and exit
 
@@ -168,6 +203,14 @@ is still saved. A file met under several names (links to one file) is done
 once, under the first name. A subfolder that cannot be read is named and the
 run goes on.
 
+Each run keeps the files it replaces in a run journal, under
+$XDG_STATE_HOME/quillbatch/runs (~/.local/state/quillbatch/runs when unset): the
+old file itself where it can (no copy), else a copy; the last 20 runs are kept,
+at most 1 GB. --undo puts back every file that still holds what the run wrote,
+with its mode, and reverses its renames; a file changed since is left alone and
+named. An undo is a run too. A journal that cannot be written stops the run
+before any file, unless --no-journal.
+
 Output: one line per file, "changed: PATH", "renamed: OLD -> NEW",
 "read-only: PATH" or "same file as FIRST: PATH" ("would change", "would
 rename" with --dry-run), then a summary. Failures are named on standard error
@@ -179,6 +222,7 @@ Exit status:
      could not be put on the disk
   2  bad usage, an invalid mask, or a folder that does not exist or cannot be
      read (nothing was done)
+  3  with --diff: something would change (0: nothing would)
 Interrupted (Ctrl+C): the run stops after the file in hand, prints the summary
 and ends by that signal.
 )";

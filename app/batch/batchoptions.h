@@ -7,10 +7,14 @@
 
 namespace qb {
 
+class TRunJournal;
+
 inline constexpr const char* BatchProgramName = "quillbatch-batch";
 
 // Exit statuses, also listed in the --help text.
-enum TBatchExit : int { ExitAllDone = 0, ExitSomeFailed = 1, ExitBadUsage = 2 };
+enum TBatchExit : int { ExitAllDone = 0, ExitSomeFailed = 1, ExitBadUsage = 2, ExitWouldChange = 3 };
+
+enum class TColorChoice { Auto, Always, Never };
 
 struct TBatchOptions {
     std::string Folder = ".";
@@ -20,12 +24,19 @@ struct TBatchOptions {
     // Each saved file is put on the disk before the next (--sync=each), or
     // all of them once at the end (--sync=end, the default).
     bool SyncEachFile = false;
+    // --diff: print the run as a unified diff instead of making it.
+    bool Diff = false;
+    TColorChoice Color = TColorChoice::Auto;
+    // Each run keeps the files it replaces, to be undone (--no-journal: not).
+    bool KeepJournal = true;
+    std::string UndoRun;  // --undo=RUN; empty: the last run
+    TRunJournal* Journal = nullptr;  // the run's, set when it starts
     // The edits, as the transformation bar would hold them with
     // "Ask confirmation before transforming and saving" off.
     TTransformOptions Transform;
 };
 
-enum class TBatchAction { Run, Help, Version, BadUsage };
+enum class TBatchAction { Run, Undo, ListRuns, Help, Version, BadUsage };
 
 struct TBatchCommandLine {
     TBatchAction Action = TBatchAction::Run;

@@ -1,5 +1,6 @@
 #include "app/batch/batchrun.h"
 
+#include "app/batch/batchdiff.h"
 #include "app/batch/batchfile.h"
 #include "app/batch/batchprogress.h"
 #include "app/batch/batchreport.h"
@@ -83,6 +84,7 @@ int RunBatch(const TBatchOptions& options) {
         PrintError(problem);
         return ExitBadUsage;
     }
+    if (options.Diff) return RunBatchDiff(options);
     CatchStopSignals();
     TBatchProgress progress;
     TBatchReport report(options.DryRun, progress);

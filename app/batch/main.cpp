@@ -1,8 +1,8 @@
 // quillbatch-batch: the program's transformation without a window, for
 // scripts and trees too large to watch.
 
+#include "app/batch/batchjournal.h"
 #include "app/batch/batchoptions.h"
-#include "app/batch/batchrun.h"
 
 #include <cstdio>
 
@@ -20,7 +20,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", BatchProgramName,
                      line.Error.c_str(), BatchProgramName);
         return ExitBadUsage;
+    case TBatchAction::Undo: return UndoBatchRun(line.Options);
+    case TBatchAction::ListRuns: return ListBatchRuns();
     case TBatchAction::Run: break;
     }
-    return RunBatch(line.Options);
+    return RunBatchWithJournal(line.Options);
 }

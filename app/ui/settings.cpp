@@ -8,6 +8,7 @@
 
 #include "app/layout.h"
 #include "app/ui/tmainform.h"
+#include "app/ui/windowrun.h"
 #include "discovery/ui/directorylistbox.h"
 #include "platform/inifile.h"
 #include "platform/safefile.h"
@@ -134,6 +135,7 @@ void ApplySettings(TMainForm& f, const TIniFile& ini) {
     ApplyFont(f, ini);
     f.CheckBox3->setChecked(flag("AskConfirmation", true));
     f.CheckBox4->setChecked(flag("IncludeSubfolders", false));
+    f.RunJournal->Enabled = flag("RunJournal", true);  // 0: runs keep no copies, no undo
     ApplyGeometry(f, ini);
 }
 
@@ -175,6 +177,7 @@ void WriteSettings(TMainForm& f, TIniFile& ini) {
     ini.WriteInteger(Section, "Left", bounds.left());
     ini.WriteInteger(Section, "Top", bounds.top());
     ini.WriteInteger(Section, "SplitBarPosition", f.Panel2->x());
+    ini.WriteBool(Section, "RunJournal", f.RunJournal->Enabled);
 }
 
 }  // namespace

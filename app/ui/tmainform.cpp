@@ -3,6 +3,8 @@
 #include "app/layout.h"
 #include "app/ui/imagelist.h"
 #include "app/ui/splittermouse.h"
+#include "app/ui/tpreviewform.h"
+#include "app/ui/windowrun.h"
 #include "discovery/drives.h"
 #include "discovery/ui/directorylistbox.h"
 #include "discovery/ui/filelistview.h"
@@ -123,6 +125,7 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
     // A question shows the window as it is now, also during All.
     FEditorPrompts->BeforeAsk = [this] { centralWidget()->setUpdatesEnabled(true); };
     TApplication::SetErrorPrompts(FPrompts);
+    RunJournal = std::make_unique<TWindowRun>(*FPrompts);
     CreateMenus();
     ConnectHandlers();
 
@@ -189,6 +192,10 @@ void TMainForm::CreateCommands() {
     SelectAll = NewCommand("SelectAll", "Select All", "Select all the text", QKeySequence(), -1);
     Help = NewCommand("Help", "Help", nullptr, QKeySequence("Ctrl+H"), 12);
     ChangeFont = NewCommand("ChangeFont", "Font...", nullptr, QKeySequence("Ctrl+F"), 15);
+    PreviewAll = NewCommand("PreviewAll", "Preview All...", "Show what All would do, without doing it",
+                            QKeySequence("Ctrl+Alt+P"), -1);
+    UndoLastRun = NewCommand("UndoLastRun", "Undo Last Run", "Put back the files the last run changed",
+                             QKeySequence("Ctrl+Alt+U"), -1);
 }
 
 void TMainForm::CreateControls() {
@@ -375,6 +382,8 @@ void TMainForm::CreateMenus() {
     Next1 = NewMenuItem(Edit6, "Next1", TransformPrev);
     Next2 = NewMenuItem(Edit6, "Next2", TransformNext);
     All2 = NewMenuItem(Edit6, "All2", TransformAll);
+    PreviewAll1 = NewMenuItem(Edit6, "PreviewAll1", PreviewAll);
+    UndoLastRun1 = NewMenuItem(Edit6, "UndoLastRun1", UndoLastRun);
     separator(Edit6, "N6");
     Selectall1 = NewMenuItem(Edit6, "Selectall1", SelectAll);
     separator(Edit6, "N7");
@@ -427,6 +436,8 @@ void TMainForm::ConnectHandlers() {
     on(SelectAll, &TMainForm::SelectAllExecute);
     on(Help, &TMainForm::HelpExecute);
     on(ChangeFont, &TMainForm::ChangeFontExecute);
+    on(PreviewAll, &TMainForm::PreviewAllExecute);
+    on(UndoLastRun, &TMainForm::UndoLastRunExecute);
     on(Readonly1, &TMainForm::Readonly1Click);
     on(WordWrap1, &TMainForm::WordWrap1Click);
     on(SendFeedback1, &TMainForm::SendFeedback1Click);

@@ -9,6 +9,7 @@
 #include "platform/filesystemsync.h"
 #include "platform/prompt.h"
 #include "platform/ui/services.h"
+#include "transform/transformoptions.h"
 
 #include <QMainWindow>
 
@@ -37,6 +38,8 @@ class TFileListView;
 class TFileListModel;
 class TEditorDocument;
 class TEditorPrompts;
+class TPreviewForm;
+class TWindowRun;
 class IDriveProvider;
 
 // Where the window finds the desktop; tests put scripted services and
@@ -151,6 +154,8 @@ public:
     QAction* SelectAll = nullptr;
     QAction* Help = nullptr;
     QAction* ChangeFont = nullptr;
+    QAction* PreviewAll = nullptr;
+    QAction* UndoLastRun = nullptr;
 
     // ---- menus --------------------------------------------------------------------
     QMenu* File1 = nullptr;
@@ -162,6 +167,7 @@ public:
             *Saveas1 = nullptr, *Exit1 = nullptr;
     QAction *Transform2 = nullptr, *Next1 = nullptr, *Next2 = nullptr, *All2 = nullptr,
             *Selectall1 = nullptr, *Readonly1 = nullptr;
+    QAction *PreviewAll1 = nullptr, *UndoLastRun1 = nullptr;
     QAction *WordWrap1 = nullptr, *Font1 = nullptr;
     QAction *Help1 = nullptr, *SendFeedback1 = nullptr, *Reportbug1 = nullptr, *About1 = nullptr;
     QAction* Visittheprogramwebpage1 = nullptr;
@@ -209,6 +215,7 @@ public:
     void ComboBox1DropDown();
 
     // ---- transformation -----------------------------------------------------------
+    TTransformOptions TransformOptions() const;  // as the transformation bar holds them
     bool TransformDocument();
     bool TransformNextFile(bool askWrap);
     bool TransformPrevFile(bool askWrap);
@@ -220,6 +227,14 @@ public:
     void Edit2KeyPress(char key);
     void SetProcessNames(bool value);
     void CheckBox5Click();
+
+    // ---- preview and undo of a run ----------------------------------------------------
+    void PreviewAllExecute();
+    void UndoLastRunExecute();
+    // Loads path and selects length bytes from offset of its text.
+    void ShowChange(const std::string& path, std::size_t offset, std::size_t length);
+    TPreviewForm* PreviewWindow = nullptr;  // the last one opened, while it is open
+    std::unique_ptr<TWindowRun> RunJournal;  // one run per All, step or save
 
     // ---- editor -----------------------------------------------------------------------
     bool LoadDocument(int index);

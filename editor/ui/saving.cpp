@@ -8,6 +8,8 @@
 
 #include "app/ui/tmainform.h"
 
+#include "app/ui/windowrun.h"
+
 #include "editor/documentsaver.h"
 #include "editor/ui/editordocument.h"
 
@@ -59,9 +61,11 @@ void TMainForm::SaveExecute() {
                 "(what is not text is shown as \"?\"), and saving would destroy them. Under another name "
                 "the text is written as shown.";
     } else if (write) {
-        // All puts its files on the disk once, when it ends.
+        // All puts its files on the disk once, when it ends. A save outside
+        // a run is a run of its own.
+        const TWindowRunScope run(*RunJournal);
         TWriteResult written = SaveDocumentText(CurrentFile, Document->Text(), Document->LineBreakStyle,
-                                                AllRunning ? TFlush::Deferred : TFlush::EachFile);
+                                                AllRunning ? TFlush::Deferred : TFlush::EachFile, RunJournal.get());
         if (!written) error = SaveErrorText(written, CurrentFile);
         else if (AllRunning) AllWritten.Add(CurrentFile);
     }

@@ -134,8 +134,13 @@ protected:
         Root = pattern;
         Dir = Root + "/tree";
         fs::create_directory(Dir);
+        // The run journal of the runs, beside the tree rather than in the user's home.
+        setenv("XDG_STATE_HOME", (Root + "/state").c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(Root); }
+    void TearDown() override {
+        unsetenv("XDG_STATE_HOME");
+        fs::remove_all(Root);
+    }
 
     void Put(const TFiles& files) {
         for (const auto& [name, bytes] : files) {

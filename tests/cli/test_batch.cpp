@@ -255,8 +255,9 @@ TEST_F(BatchCommand, FileThatCannotBeOpenedFailsAndTheRunGoesOn) {
 TEST_F(BatchCommand, FailedSaveLeavesTheFileWhole) {
     const std::string text(200, 'w');
     Put({{"big.htm", "word " + text}, {"small.htm", "word"}});
-    // Files may not grow past 100 bytes: the big file's new copy cannot be written.
-    TSpawn spawn({"--replace", "word", "--with", "other", Dir});
+    // Files may not grow past 100 bytes: the big file's new copy cannot be
+    // written (nor the run journal's manifest, so the run goes without it).
+    TSpawn spawn({"--replace", "word", "--with", "other", "--no-journal", Dir});
     spawn.FileSizeLimit = 100;
     TRun run = Spawn(spawn);
     EXPECT_EQ(run.Status, 1);

@@ -82,6 +82,11 @@ TRun RunBatch(const std::vector<std::string>& args, bool asNobody) {
         int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
+        // The run journal off the full disk, where the user running the batch may write.
+        const std::string state = std::string(outDir) + "/state";
+        if (::mkdir(state.c_str(), 0777) != 0 || ::chmod(state.c_str(), 0777) != 0 || ::chmod(outDir, 0755) != 0 ||
+            ::setenv("XDG_STATE_HOME", state.c_str(), 1) != 0)
+            ::_exit(126);
         if (asNobody && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
             ::_exit(126);
         ::execv(argv[0], argv.data());

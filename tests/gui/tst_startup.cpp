@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSet>
 #include <QTest>
 
 #include <filesystem>
@@ -229,7 +230,9 @@ private slots:
             {"Load", "View File", "Load selected file", "Ctrl+V"},
             {"SelectAll", "Select All", "Select all the text", ""},
             {"Help", "Help", nullptr, "Ctrl+H"},
-            {"ChangeFont", "Font...", nullptr, "Ctrl+F"}};
+            {"ChangeFont", "Font...", nullptr, "Ctrl+F"},
+            {"PreviewAll", "Preview All...", "Show what All would do, without doing it", "Ctrl+Alt+P"},
+            {"UndoLastRun", "Undo Last Run", "Put back the files the last run changed", "Ctrl+Alt+U"}};
         for (auto [name, caption, hint, keys] : commands) {
             auto* a = w->findChild<QAction*>(name);
             QVERIFY2(a, name);
@@ -244,7 +247,15 @@ private slots:
             return out;
         };
         QCOMPARE(texts(w->File1), QStringList({"Scan", "-", "View File", "Run File", "-", "Save", "Save As...", "-", "Exit"}));
-        QCOMPARE(texts(w->Edit6), QStringList({"Transform", "Previous", "Next", "All", "-", "Select All", "-", "Read Only"}));
+        QCOMPARE(texts(w->Edit6), QStringList({"Transform", "Previous", "Next", "All", "Preview All...", "Undo Last Run",
+                                               "-", "Select All", "-", "Read Only"}));
+        // No key runs two commands.
+        QSet<QKeySequence> keys;
+        for (QAction* a : w->findChildren<QAction*>()) {
+            if (a->shortcut().isEmpty() || a->parent() != w.Form.get()) continue;
+            QVERIFY2(!keys.contains(a->shortcut()), qPrintable(a->shortcut().toString()));
+            keys.insert(a->shortcut());
+        }
         QCOMPARE(texts(w->Format1), QStringList({"Word Wrap", "Font..."}));
         QCOMPARE(texts(w->Exit2), QStringList({"Help", "-", "Send Feedback", "Submit Bug Report...", "-", "About..."}));
         QCOMPARE(texts(w->Web1), QStringList({"Visit Homepage"}));

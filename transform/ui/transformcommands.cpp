@@ -3,6 +3,8 @@
 
 #include "app/ui/tmainform.h"
 
+#include "app/ui/windowrun.h"
+
 #include "discovery/ui/filelistview.h"
 #include "editor/ui/editordocument.h"
 #include "platform/filesystemsync.h"
@@ -84,7 +86,7 @@ void TMainForm::Edit2KeyPress(char key) {
     if (key == 13) RunCommand(Transform);
 }
 
-bool TMainForm::TransformDocument() {
+TTransformOptions TMainForm::TransformOptions() const {
     TTransformOptions options;
     options.ReplaceEnabled = CheckBox1->isChecked();
     options.ReplaceText = ToBytes(Edit2->text());
@@ -96,13 +98,18 @@ bool TMainForm::TransformDocument() {
     options.ProcessNames = ProcessNames;
     options.NamesOnly = CheckBox6->isChecked();
     options.ReadOnly = ReadOnlyMode;
+    return options;
+}
 
+bool TMainForm::TransformDocument() {
+    const TTransformOptions options = TransformOptions();
     TLineEditTarget path(Edit7, [this] { return PathBoxPath(); },
                          [this](const std::string& newPath) { ShowPathBox(newPath); });
     TTransformContext context{*Document, path, Prompts(),
                               [this] { Modified = true; },
                               [this] { AbortRequested = true; },
                               [this](const std::string& oldPath, const std::string& newPath) {
+                                  RunJournal->Renamed(oldPath, newPath);
                                   if (!FileList) return;
                                   int index = FileList->IndexOf(oldPath);
                                   if (index < 0) return;
@@ -146,15 +153,22 @@ bool TMainForm::TransformPrevFile(bool askWrap) {
 }
 
 void TMainForm::TransformExecute() {
+    const TWindowRunScope run(*RunJournal);
     const int remembered = LastIndex;
     const int selected = ListBox1->ItemIndex();
     LastIndex = selected >= 0 ? selected - 1 : -1;
     if (!TransformNextFile(true)) LastIndex = remembered;
 }
 
-void TMainForm::TransformNextExecute() { TransformNextFile(true); }
+void TMainForm::TransformNextExecute() {
+    const TWindowRunScope run(*RunJournal);
+    TransformNextFile(true);
+}
 
-void TMainForm::TransformPrevExecute() { TransformPrevFile(true); }
+void TMainForm::TransformPrevExecute() {
+    const TWindowRunScope run(*RunJournal);
+    TransformPrevFile(true);
+}
 
 void TMainForm::TransformAllExecute() {
     int count = FileList->GetCount();
@@ -176,6 +190,7 @@ void TMainForm::TransformAllExecute() {
         }
     }
     AbortRequested = false;
+    const TWindowRunScope run(*RunJournal);
     // One run transforms each file once, also one listed under several names.
     TRunFileSet met;
     const bool outer = !AllRunning;

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,6 +46,8 @@ TProgramFolder::TProgramFolder() {
     WriteDataIni(ProgramDir + "data.ini");
     WriteFile(ProgramDir + "bugreport.txt", "What happened:\r\nSteps:\r\n");
     WriteFile(ProgramDir + "suggestion.txt", "Idea:\n");
+    // The run journal of the window's saves, here rather than in the user's home.
+    ::setenv("XDG_STATE_HOME", (Root + "state").c_str(), 1);
 }
 
 TWindow::TWindow(TProgramFolder& folder, bool show, const std::string& startFolder, qb::IDriveProvider* drives) {

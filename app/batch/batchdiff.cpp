@@ -1,0 +1,81 @@
+#include "app/batch/batchdiff.h"
+
+#include "discovery/folderwalk.h"
+#include "transform/preview.h"
+#include "transform/unifieddiff.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace qb {
+
+namespace {
+
+void Note(const std::string& message) {
+    std::fflush(stdout);  // keeps the order of the two streams where they meet
+    std::fprintf(stderr, "%s: %s\n", BatchProgramName, message.c_str());
+}
+
+// The path below the folder, as the diff names it.
+std::string_view BelowFolder(std::string_view path, std::string_view folder) {
+    if (path.starts_with(folder)) {
+        path.remove_prefix(folder.size());
+        if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    }
+    return path;
+}
+
+std::string PassedOverNote(const TFilePreview& file) {
+    std::string note = std::string(PassOverName(file.PassedOver)) + " ";
+    if (file.PassedOver == TPassOver::SameFile) return note + file.Reason + ": " + file.Path;
+    return note + file.Path + ": " + file.Reason;
+}
+
+}  // namespace
+
+int RunBatchDiff(const TBatchOptions& options) {
+    const bool colored = options.Color == TColorChoice::Always ||
+                         (options.Color == TColorChoice::Auto && isatty(STDOUT_FILENO) == 1);
+    const TDiffColors& colors = colored ? TerminalColors : NoColors;
+    std::atomic<bool> stop{false};
+    std::vector<std::string> list;
+    bool failed = false;
+    WalkFolder(
+        options.Folder, options.Subfolders, TScanMask::Compile(options.Mask), stop,
+        [&](std::string_view path) { list.emplace_back(path); },
+        [&](std::string_view folder, int error) {
+            Note("cannot read folder " + std::string(folder) + ": " + std::strerror(error));
+            failed = true;
+        });
+
+    TRunPreview preview(options.Transform, TPreviewDetail::Bytes);
+    std::string out;
+    for (const std::string& path : list) {
+        TFilePreview file = preview.Preview(path);
+        out.clear();
+        const std::string_view oldName = BelowFolder(file.Path, options.Folder);
+        const std::string_view newName = BelowFolder(file.NewPath.empty() ? file.Path : file.NewPath, options.Folder);
+        AppendUnifiedDiff(out, oldName, newName, file.OldBytes, file.NewBytes, colors);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        if (file.PassedOver != TPassOver::None) Note(PassedOverNote(file));
+        if (!file.RenameProblem.empty()) Note(file.Path + ": " + file.RenameProblem);
+        failed = failed || file.PassedOver == TPassOver::CannotOpen;
+    }
+    const TPreviewSummary& s = preview.Summary();
+    std::fflush(stdout);
+    std::fprintf(stderr, "%zu files scanned, %zu would change (%zu edits), %zu would be renamed, %zu passed over\n",
+                 s.Files, s.Changed, s.Edits, s.Renamed, s.PassedOver);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        Note(std::string("cannot write the output: ") + std::strerror(errno));
+        return ExitSomeFailed;
+    }
+    if (failed) return ExitSomeFailed;
+    return s.AnyChange() ? ExitWouldChange : ExitAllDone;
+}
+
+}  // namespace qb

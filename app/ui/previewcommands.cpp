@@ -1,0 +1,119 @@
+// Preview All and Undo Last Run: what All would do, shown before it is done,
+// and the last run's files put back from the run journal.
+
+#include "app/ui/tmainform.h"
+
+#include "app/ui/tpreviewform.h"
+#include "app/ui/windowrun.h"
+#include "discovery/ui/filelistview.h"
+#include "editor/ui/editordocument.h"
+#include "platform/runundo.h"
+
+#include <QStatusBar>
+
+namespace qb {
+
+void TMainForm::PreviewAllExecute() {
+    if (AllRunning) return;
+    if (FileList->GetCount() == 0) RunCommand(Scan);  // as Next does
+    std::vector<std::string> files;
+    for (int i = 0; i < FileList->GetCount(); ++i) files.emplace_back(FileList->Get(i));
+    if (PreviewWindow) PreviewWindow->close();
+    auto* form = new TPreviewForm(
+        this, TransformOptions(), std::move(files),
+        [this](const std::string& path, std::size_t offset, std::size_t length) {
+            Guarded([&] { ShowChange(path, offset, length); });
+        },
+        [this] {
+            LastIndex = -1;  // from the first file, as the preview was
+            RunCommand(TransformAll);
+        });
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    PreviewWindow = form;
+    connect(form, &QObject::destroyed, this, [this, form] {
+        if (PreviewWindow == form) PreviewWindow = nullptr;
+    });
+    form->show();
+}
+
+void TMainForm::ShowChange(const std::string& path, std::size_t offset, std::size_t length) {
+    const int index = FileList->IndexOf(path);
+    if (index < 0) {
+        Prompts().Ask("The file " + path + " is no longer in the list.", "Error", StyleError);
+        return;
+    }
+    if (CurrentFile != path || Modified) {
+        if (!LoadDocument(index)) return;
+    }
+    if (CurrentFile != path) return;  // the load did not happen (its save was refused)
+    Document->Select(offset, length);
+    activateWindow();
+}
+
+void TMainForm::UndoLastRunExecute() {
+    if (AllRunning || Loading) return;
+    const std::string folder = RunJournalFolder();
+    const std::vector<std::string> runs = ListJournalRuns(folder);
+    if (runs.empty()) {
+        Prompts().Ask("There is no run to undo.", "Undo Last Run", StyleError);
+        return;
+    }
+    TRunManifest run;
+    std::string error;
+    if (!ReadRunManifest(folder, runs.back(), run, error)) {
+        Prompts().Ask(error, "Error", StyleError);
+        return;
+    }
+    std::size_t saves = 0, renames = 0;
+    for (const TJournalEntry& e : run.Entries) ++(e.Kind == TJournalEntry::Save ? saves : renames);
+    const std::string question = "Put back the " + std::to_string(saves) + " saved files and " +
+                                 std::to_string(renames) + " renamed files of the last run (" + run.Started +
+                                 ")?";
+    if (Prompts().Ask(question, "Undo Last Run", StyleYesNo) != AnswerYes) return;
+
+    // The undo is a run too, so that it can be undone in its turn.
+    TRunJournal journal(folder);
+    TRunJournal* undo = nullptr;
+    if (RunJournal->Enabled) {
+        if (std::string failure = journal.Begin("undo", "undo of " + run.Id); failure.empty())
+            undo = &journal;
+        else if (Prompts().Ask(failure + "\n\nUndo without the run journal? The undo then cannot be undone.",
+                               "Run journal", StyleErrorYesNo) != AnswerYes)
+            return;
+    }
+    const TUndoReport report = UndoJournalRun(folder, run, undo);
+    journal.Finish();
+
+    // The list and the editor follow the names given back.
+    bool currentTouched = false;
+    for (const auto& [from, to] : report.RenamedBack) {
+        const int index = FileList->IndexOf(from);
+        if (index >= 0) FileList->Put(index, to);
+        if (CurrentFile == from) {
+            CurrentFile = to;
+            currentTouched = true;
+        }
+    }
+    ListBox1Model->RefreshRows();
+    for (const std::string& path : report.Restored) currentTouched = currentTouched || path == CurrentFile;
+    // The editor shows the file as it is now, unless it holds edits of its own.
+    if (currentTouched && !Modified) {
+        const int index = FileList->IndexOf(CurrentFile);
+        if (index >= 0) LoadDocument(index);
+    }
+    ShowCurrentFileLabel();
+    ShowPathBox(CurrentFile);
+
+    const std::string done = std::to_string(report.Restored.size()) + " files put back, " +
+                             std::to_string(report.RenamedBack.size()) + " renamed back.";
+    statusBar()->showMessage(QString::fromStdString(done));
+    if (report.LeftAlone.empty() && report.Failures.empty()) return;
+    std::string text = done;
+    if (!report.LeftAlone.empty()) text += "\n\nLeft alone:";
+    for (const std::string& line : report.LeftAlone) text += "\n" + line;
+    if (!report.Failures.empty()) text += "\n\nCould not be put back:";
+    for (const std::string& line : report.Failures) text += "\n" + line;
+    Prompts().Ask(text, "Undo Last Run", StyleError);
+}
+
+}  // namespace qb

@@ -1,0 +1,61 @@
+#include "app/ui/windowrun.h"
+
+namespace qb {
+
+TWindowRun::~TWindowRun() {
+    if (FJournal) FJournal->Finish();
+}
+
+void TWindowRun::Open() { ++FDepth; }
+
+void TWindowRun::Close() {
+    if (--FDepth > 0) return;
+    FDepth = 0;
+    if (FJournal) FJournal->Finish();
+    FJournal.reset();
+    FState = TState::NotStarted;
+}
+
+TWindowRun::TState TWindowRun::Failed(const std::string& failure) {
+    if (FState == TState::Without || FState == TState::Refused) return FState;
+    FState = FPrompts.Ask(failure + "\n\nGo on without the run journal? This run then cannot be undone.",
+                          "Run journal", StyleErrorYesNo) == AnswerYes
+                 ? TState::Without
+                 : TState::Refused;
+    return FState;
+}
+
+TWindowRun::TState TWindowRun::Start() {
+    if (!Enabled) return TState::Without;
+    if (FState != TState::NotStarted) return FState;
+    auto journal = std::make_unique<TRunJournal>();
+    if (std::string failure = journal->Begin("window", "All, a step or a save in the window"); !failure.empty())
+        return Failed(failure);
+    FJournal = std::move(journal);
+    return FState = TState::Journal;
+}
+
+std::string TWindowRun::KeepOld(const std::string& target, const struct stat& old, std::string_view newBytes,
+                                bool replacing) {
+    // A save outside any run is a run of its own.
+    const TWindowRunScope run(*this);
+    TState state = Start();
+    std::string failure;
+    if (state == TState::Journal) {
+        failure = FJournal->KeepOld(target, old, newBytes, replacing);
+        if (failure.empty()) return failure;
+        state = Failed(failure);
+    }
+    if (state == TState::Without) return std::string();
+    return failure.empty() ? "the run journal cannot be written" : failure;
+}
+
+void TWindowRun::SaveFailed(const std::string& target) {
+    if (FJournal) FJournal->SaveFailed(target);
+}
+
+void TWindowRun::Renamed(const std::string& from, const std::string& to) {
+    if (FDepth > 0 && Start() == TState::Journal) FJournal->Renamed(from, to);
+}
+
+}  // namespace qb

@@ -1,0 +1,54 @@
+#pragma once
+// The run journal of the window. A run is one All, one Transform, Next or
+// Previous step, or one save by the user; a run nested in another (the save
+// a step makes when it loads the next file) belongs to the outer one. The
+// journal is opened at the first file a run replaces, so that a run that
+// writes nothing leaves nothing; when it cannot be written the user is asked
+// once per run whether to go on without it.
+
+#include "platform/prompt.h"
+#include "platform/runjournal.h"
+
+#include <memory>
+#include <string>
+
+namespace qb {
+
+class TWindowRun : public IKeepOldFile {
+public:
+    explicit TWindowRun(IPromptService& prompts) : FPrompts(prompts) {}
+    ~TWindowRun() override;
+
+    void Open();
+    void Close();
+    std::string KeepOld(const std::string& target, const struct stat& old, std::string_view newBytes,
+                        bool replacing) override;
+    void SaveFailed(const std::string& target) override;
+    void Renamed(const std::string& from, const std::string& to);
+    bool Enabled = true;  // the journal is kept at all
+
+private:
+    enum class TState { NotStarted, Journal, Without, Refused };
+    TState Start();
+    // Asks once per run; the answer holds for the rest of the run.
+    TState Failed(const std::string& failure);
+
+    IPromptService& FPrompts;
+    int FDepth = 0;
+    std::unique_ptr<TRunJournal> FJournal;
+    TState FState = TState::NotStarted;
+};
+
+// One run of the window, from here to the end of the scope.
+class TWindowRunScope {
+public:
+    explicit TWindowRunScope(TWindowRun& run) : FRun(run) { FRun.Open(); }
+    ~TWindowRunScope() { FRun.Close(); }
+    TWindowRunScope(const TWindowRunScope&) = delete;
+    TWindowRunScope& operator=(const TWindowRunScope&) = delete;
+
+private:
+    TWindowRun& FRun;
+};
+
+}  // namespace qb

@@ -1,0 +1,338 @@
+#include "platform/runjournal.h"
+
+#include "platform/readfile.h"
+#include "support/md5_shell.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qb {
+
+namespace {
+
+constexpr const char* ManifestName = "manifest";
+constexpr const char* ManifestMagic = "quillbatch-run 1";
+
+std::string Absolute(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+// Makes the folder and its parents, private to the user.
+int MakeFolders(const std::string& folder) {
+    for (std::size_t slash = 1; slash != std::string::npos;) {
+        slash = folder.find('/', slash + 1);
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    }
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+bool WriteAllTo(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+
+bool WriteNewFile(const std::string& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = WriteAllTo(fd, bytes);
+    int err = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(path.c_str());
+        errno = err ? err : errno;
+    }
+    return ok;
+}
+
+std::string NowId() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm utc{};
+    ::gmtime_r(&now.tv_sec, &utc);
+    char text[64];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
+    char rest[48];
+    std::snprintf(rest, sizeof rest, ".%06ld-%d", now.tv_nsec / 1000, static_cast<int>(::getpid()));
+    return std::string(text) + rest;
+}
+
+std::string NowText() {
+    std::time_t now = std::time(nullptr);
+    tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::uint64_t RunBytes(const std::string& runFolder) {
+    std::uint64_t total = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(runFolder, ec)) {
+        struct stat st;
+        if (::lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += static_cast<std::uint64_t>(st.st_size);
+    }
+    return total;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t space = line.find(' ', start);
+        if (space == std::string::npos) space = line.size();
+        fields.push_back(line.substr(start, space - start));
+        start = space + 1;
+    }
+    return fields;
+}
+
+}  // namespace
+
+std::string RunJournalFolder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::string base;
+    if (state && state[0] == '/') {
+        base = state;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') {
+            const passwd* pw = ::getpwuid(::getuid());
+            home = pw ? pw->pw_dir : "/tmp";
+        }
+        base = std::string(home) + "/.local/state";
+    }
+    return base + "/quillbatch/runs";
+}
+
+std::string EscapeJournalField(std::string_view text) {
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c <= 0x20 || c == 0x7F || c == '%') {
+            out += '%';
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string UnescapeJournalField(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+TRunJournal::TRunJournal(std::string folder, TJournalLimits limits) : FFolder(std::move(folder)), FLimits(limits) {}
+
+TRunJournal::~TRunJournal() {
+    if (FManifest >= 0) ::close(FManifest);
+}
+
+std::string TRunJournal::Begin(std::string_view kind, std::string_view about) {
+    auto failure = [&](int err) {
+        return "cannot write the run journal in " + FFolder + ": " + std::strerror(err);
+    };
+    if (int err = MakeFolders(FFolder)) return failure(err);
+    FId = NowId();
+    FRunFolder = FFolder + "/" + FId;
+    if (::mkdir(FRunFolder.c_str(), 0700) != 0) return failure(errno);
+    FManifest = ::open((FRunFolder + "/" + ManifestName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC,
+                       0600);
+    if (FManifest < 0) {
+        int err = errno;
+        ::rmdir(FRunFolder.c_str());
+        return failure(err);
+    }
+    if (!AppendLine(std::string(ManifestMagic) + "\nkind " + EscapeJournalField(kind) + "\nstarted " + NowText() +
+                    "\nabout " + EscapeJournalField(about))) {
+        int err = errno;
+        std::filesystem::remove_all(FRunFolder);
+        ::close(FManifest);
+        FManifest = -1;
+        return failure(err);
+    }
+    return std::string();
+}
+
+bool TRunJournal::AppendLine(const std::string& line) {
+    // One write per line: an appended line is never mixed with another thread's.
+    return FManifest >= 0 && WriteAllTo(FManifest, line + "\n");
+}
+
+std::string TRunJournal::KeepOld(const std::string& target, const struct stat& old, std::string_view newBytes,
+                                 bool replacing) {
+    auto failure = [&](int err) {
+        return "cannot keep the old file in the run journal " + FRunFolder + ": " + std::strerror(err);
+    };
+    if (FManifest < 0) return failure(EBADF);
+    std::string oldBytes;
+    if (!ReadFileBytes(target, oldBytes)) return failure(errno);
+    std::size_t number;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        number = ++FKept;
+    }
+    const std::string kept = std::to_string(number);
+    const std::string keptPath = FRunFolder + "/" + kept;
+    // The old file itself, when it is about to lose its name: no copy.
+    if (!(replacing && ::link(target.c_str(), keptPath.c_str()) == 0) && !WriteNewFile(keptPath, oldBytes))
+        return failure(errno);
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(old.st_mode & 07777));
+    const std::string line = "save " + EscapeJournalField(Absolute(target)) + " " + kept + " " + mode + " " +
+                             std::to_string(oldBytes.size()) + " " + Md5Hex(oldBytes) + " " +
+                             std::to_string(newBytes.size()) + " " + Md5Hex(newBytes);
+    std::lock_guard<std::mutex> lock(FLock);
+    if (!AppendLine(line)) {
+        int err = errno;
+        ::unlink(keptPath.c_str());
+        return failure(err);
+    }
+    ++FEntries;
+    FLastKept[target] = kept;
+    return std::string();
+}
+
+void TRunJournal::SaveFailed(const std::string& target) {
+    std::lock_guard<std::mutex> lock(FLock);
+    auto found = FLastKept.find(target);
+    if (found == FLastKept.end()) return;
+    if (AppendLine("failed " + found->second)) {
+        ::unlink((FRunFolder + "/" + found->second).c_str());
+        --FEntries;
+    }
+    FLastKept.erase(found);
+}
+
+void TRunJournal::Renamed(const std::string& from, const std::string& to) {
+    std::lock_guard<std::mutex> lock(FLock);
+    if (AppendLine("rename " + EscapeJournalField(Absolute(from)) + " " + EscapeJournalField(Absolute(to))))
+        ++FEntries;
+}
+
+void TRunJournal::Finish() {
+    if (FManifest < 0) return;
+    AppendLine("end");
+    ::close(FManifest);
+    FManifest = -1;
+    std::error_code ec;
+    if (FEntries == 0) std::filesystem::remove_all(FRunFolder, ec);
+    std::vector<std::string> runs = ListJournalRuns(FFolder);
+    runs.erase(std::remove(runs.begin(), runs.end(), FId), runs.end());
+    std::size_t keep = FLimits.MaxRuns - (FEntries > 0 && FLimits.MaxRuns > 0 ? 1 : 0);  // besides this one
+    std::size_t first = 0;
+    for (; runs.size() - first > keep; ++first) std::filesystem::remove_all(FFolder + "/" + runs[first], ec);
+    std::uint64_t total = FEntries ? RunBytes(FRunFolder) : 0;
+    std::vector<std::uint64_t> sizes;
+    for (std::size_t i = first; i < runs.size(); ++i) total += sizes.emplace_back(RunBytes(FFolder + "/" + runs[i]));
+    for (std::size_t i = 0; total > FLimits.MaxBytes && i < sizes.size(); ++i) {
+        std::filesystem::remove_all(FFolder + "/" + runs[first + i], ec);
+        total -= sizes[i];
+    }
+}
+
+std::vector<std::string> ListJournalRuns(const std::string& folder) {
+    std::vector<std::string> runs;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        struct stat st;
+        if (::stat((e.path() / ManifestName).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            runs.push_back(e.path().filename().string());
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs;
+}
+
+bool ReadRunManifest(const std::string& folder, const std::string& id, TRunManifest& manifest, std::string& error) {
+    const std::string path = folder + "/" + id + "/" + ManifestName;
+    std::string text;
+    // A run's name is one folder name, never a way out of the journal.
+    if (id.empty() || id == "." || id == ".." || id.find('/') != std::string::npos || !ReadFileBytes(path, text)) {
+        error = "no run " + id + " in " + folder;
+        return false;
+    }
+    manifest = TRunManifest();
+    manifest.Id = id;
+    std::size_t start = 0, lineNumber = 0;
+    while (start < text.size()) {
+        std::size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) break;  // a line cut short by a crash
+        const std::string line = text.substr(start, nl - start);
+        start = nl + 1;
+        const std::vector<std::string> f = Fields(line);
+        if (++lineNumber == 1) {
+            if (line != ManifestMagic) break;
+            continue;
+        }
+        try {
+            if (f[0] == "kind" && f.size() == 2) manifest.Kind = UnescapeJournalField(f[1]);
+            else if (f[0] == "started" && f.size() == 2) manifest.Started = f[1];
+            else if (f[0] == "about" && f.size() == 2) manifest.About = UnescapeJournalField(f[1]);
+            else if (f[0] == "end") manifest.Ended = true;
+            else if (f[0] == "failed" && f.size() == 2) {
+                std::erase_if(manifest.Entries, [&](const TJournalEntry& e) {
+                    return e.Kind == TJournalEntry::Save && e.File.Kept == f[1];
+                });
+            }
+            else if (f[0] == "rename" && f.size() == 3) {
+                TJournalEntry& e = manifest.Entries.emplace_back();
+                e.Kind = TJournalEntry::Rename;
+                e.From = UnescapeJournalField(f[1]);
+                e.To = UnescapeJournalField(f[2]);
+            } else if (f[0] == "save" && f.size() == 8) {
+                TJournalEntry& e = manifest.Entries.emplace_back();
+                e.File = {UnescapeJournalField(f[1]), f[2], static_cast<unsigned>(std::stoul(f[3], nullptr, 8)),
+                          std::stoull(f[4]), std::stoull(f[6]), f[5], f[7]};
+                if (e.File.Kept.find('/') != std::string::npos) throw std::invalid_argument("kept");
+            } else {
+                throw std::invalid_argument("line");
+            }
+        } catch (const std::exception&) {
+            error = "damaged manifest " + path + " at line " + std::to_string(lineNumber);
+            return false;
+        }
+    }
+    if (lineNumber == 0) {
+        error = "damaged manifest " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qb

@@ -1,0 +1,104 @@
+#pragma once
+// The run journal: every run (one All, one step, one save, one batch command)
+// keeps the files it replaced, so that it can be undone. A run is a folder
+// under RunJournalFolder() holding the old files and a manifest, a text file
+// with one line per save and per rename, written as they happen, so that even
+// a run cut short can be undone.
+//
+// Manifest lines, fields separated by one space, paths absolute and escaped
+// (see EscapeJournalField):
+//   quillbatch-run 1
+//   kind KIND                 batch, window, undo
+//   started 2026-12-13T01:30:00Z
+//   about TEXT                what the run was (a folder, the run it undid)
+//   save PATH KEPT MODE OLDSIZE OLDMD5 NEWSIZE NEWMD5   (MODE in octal)
+//   rename FROM TO
+//   failed KEPT               the save that kept KEPT did not happen
+//   end
+
+#include "platform/safefile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qb {
+
+// $XDG_STATE_HOME/quillbatch/runs, or ~/.local/state/quillbatch/runs when
+// that is unset or not absolute.
+std::string RunJournalFolder();
+
+// The oldest runs are dropped when a run ends, until both limits hold (the
+// run just made is always kept).
+struct TJournalLimits {
+    std::size_t MaxRuns = 20;
+    std::uint64_t MaxBytes = std::uint64_t(1) << 30;
+};
+
+struct TJournalSave {
+    std::string Path, Kept;  // Kept: the old file's name inside the run folder
+    unsigned Mode = 0;
+    std::uint64_t OldSize = 0, NewSize = 0;
+    std::string OldMd5, NewMd5;
+};
+
+struct TJournalEntry {
+    enum TKind { Save, Rename } Kind = Save;
+    TJournalSave File;       // Save
+    std::string From, To;    // Rename
+};
+
+struct TRunManifest {
+    std::string Id, Kind, Started, About;
+    bool Ended = false;
+    std::vector<TJournalEntry> Entries;  // in the order of the run
+};
+
+class TRunJournal : public IKeepOldFile {
+public:
+    explicit TRunJournal(std::string folder = RunJournalFolder(), TJournalLimits limits = {});
+    ~TRunJournal() override;
+    TRunJournal(const TRunJournal&) = delete;
+    TRunJournal& operator=(const TRunJournal&) = delete;
+
+    // Makes the run's folder and manifest; "" or why it could not.
+    std::string Begin(std::string_view kind, std::string_view about);
+    // Keeps the old file: a hard link when it is being replaced on the same
+    // file system, else a copy. Safe from several threads.
+    std::string KeepOld(const std::string& target, const struct stat& old, std::string_view newBytes,
+                        bool replacing) override;
+    void SaveFailed(const std::string& target) override;
+    // After a rename of the run; safe from several threads.
+    void Renamed(const std::string& from, const std::string& to);
+    // Ends the run; a run that kept nothing leaves nothing. Drops old runs.
+    void Finish();
+
+    const std::string& Id() const { return FId; }
+    const std::string& Folder() const { return FFolder; }
+
+private:
+    bool AppendLine(const std::string& line);
+
+    std::string FFolder, FId, FRunFolder;
+    TJournalLimits FLimits;
+    std::mutex FLock;
+    int FManifest = -1;
+    std::size_t FKept = 0, FEntries = 0;
+    std::map<std::string, std::string> FLastKept;  // target -> the name its old file was last kept under
+};
+
+// The runs kept in folder, oldest first (their folder names sort by time).
+std::vector<std::string> ListJournalRuns(const std::string& folder = RunJournalFolder());
+// Reads a run's manifest; false with error set when it cannot.
+bool ReadRunManifest(const std::string& folder, const std::string& id, TRunManifest& manifest, std::string& error);
+
+// Spaces, line breaks, "%" and other control bytes as "%XX", so that a field
+// never holds a separator; and back.
+std::string EscapeJournalField(std::string_view text);
+std::string UnescapeJournalField(std::string_view text);
+
+}  // namespace qb

@@ -1,0 +1,173 @@
+// The run journal of quillbatch-batch: a run and its undo leave every file
+// and name as it was; a file edited in between is left alone and named; a
+// journal that cannot be written stops the run before any file.
+
+#include "batchfixture.h"
+
+#include "../common/smalldisk.h"
+
+using namespace qbclitest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Names, bytes, modes and link counts of every entry below a folder.
+using TSnapshot = std::map<std::string, std::string>;
+
+class BatchUndo : public BatchCommand {
+protected:
+    void SetUp() override {
+        BatchCommand::SetUp();
+        State = std::getenv("XDG_STATE_HOME");
+    }
+
+    TSnapshot Snapshot() const {
+        TSnapshot all;
+        for (const auto& [name, bytes] : Tree()) {
+            struct stat st;
+            lstat((Dir + "/" + name).c_str(), &st);
+            char mode[32];
+            snprintf(mode, sizeof mode, " mode %o links %d", unsigned(st.st_mode & 07777), int(st.st_nlink));
+            all[name] = bytes + (S_ISLNK(st.st_mode) ? "" : mode);
+        }
+        return all;
+    }
+
+    std::vector<std::string> Runs() {
+        TRun list = Run({"--list-runs"}, false);
+        EXPECT_EQ(list.Status, 0) << list.Err;
+        return SortedLines(list.Out);
+    }
+
+    std::string State;
+};
+
+const std::vector<std::string> RenameAndEdit{"--replace", "old", "--with", "new", "--names", "--subfolders"};
+
+// Every kind of file the run replaces or rewrites in place, then --undo:
+// every name and byte as at the start; --undo again redoes the run.
+TEST_F(BatchUndo, UndoPutsBackEveryFileAndName) {
+    Put({{"lf-old.htm", "old\nline\n"},
+         {"crlf.htm", "old\r\nline\r\n"},
+         {"cr.htm", "old\rline"},
+         {"sub/deep-old.htm", "old old"},
+         {"untouched.htm", "nothing here"},
+         {"hard.htm", "old, with two names"}});
+    fs::create_hard_link(Dir + "/hard.htm", Dir + "/sub/second-name.txt");  // rewritten in place
+    fs::create_symlink("crlf.htm", Dir + "/link.txt");
+    chmod((Dir + "/cr.htm").c_str(), 0604);
+    chmod((Dir + "/sub/deep-old.htm").c_str(), 0755);
+    const TSnapshot start = Snapshot();
+
+    TRun run = Run(RenameAndEdit);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const TSnapshot after = Snapshot();
+    ASSERT_NE(after, start);
+    ASSERT_EQ(after.count("lf-new.htm"), 1u);
+
+    TRun undo = Run({"--undo"}, false);
+    EXPECT_EQ(undo.Status, 0) << undo.Err;
+    EXPECT_EQ(undo.Err, "");
+    EXPECT_EQ(Snapshot(), start);
+    EXPECT_TRUE(undo.Out.ends_with(": 5 restored, 2 renamed back, 0 left alone, 0 failed\n")) << undo.Out;
+
+    // The undo is a run of its own.
+    EXPECT_EQ(Runs().size(), 2u);
+    TRun redo = Run({"--undo"}, false);
+    EXPECT_EQ(redo.Status, 0) << redo.Err;
+    EXPECT_EQ(Snapshot(), after);
+}
+
+// A file edited after the run keeps the edit and its new name, and is named;
+// the rest of the run is undone.
+TEST_F(BatchUndo, FileEditedSinceTheRunIsLeftAloneAndNamed) {
+    Put({{"a-old.htm", "old"}, {"b.htm", "old"}, {"c.htm", "old"}});
+    ASSERT_EQ(Run(RenameAndEdit).Status, 0);
+    std::ofstream(Dir + "/a-new.htm", std::ios::binary) << "edited by hand";
+    std::ofstream(Dir + "/b.htm", std::ios::binary | std::ios::app) << "!";
+
+    TRun undo = Run({"--undo"}, false);
+    EXPECT_EQ(undo.Status, 1);
+    EXPECT_EQ(SortedLines(undo.Err),
+              (std::vector<std::string>{
+                  "quillbatch-batch: left alone: " + Dir + "/a-new.htm: changed since the run",
+                  "quillbatch-batch: left alone: " + Dir + "/a-new.htm: not renamed back to " + Dir +
+                      "/a-old.htm, as it changed since the run",
+                  "quillbatch-batch: left alone: " + Dir + "/b.htm: changed since the run"}));
+    EXPECT_EQ(Tree(), (TFiles{{"a-new.htm", "edited by hand"}, {"b.htm", "new!"}, {"c.htm", "old"}}));
+}
+
+// A rename whose old name was taken again is not undone, and is named.
+TEST_F(BatchUndo, RenameWhoseOldNameIsTakenIsNamed) {
+    Put({{"old.htm", "text"}});
+    ASSERT_EQ(Run({"--replace", "old", "--with", "new", "--names-only"}).Status, 0);
+    Put({{"old.htm", "a new file"}});
+    TRun undo = Run({"--undo"}, false);
+    EXPECT_EQ(undo.Status, 1);
+    EXPECT_EQ(undo.Err, "quillbatch-batch: left alone: " + Dir + "/new.htm: not renamed back, as " + Dir +
+                            "/old.htm is taken again\n");
+    EXPECT_EQ(Tree(), (TFiles{{"new.htm", "text"}, {"old.htm", "a new file"}}));
+}
+
+// --undo=RUN takes back an older run and leaves the later one alone.
+TEST_F(BatchUndo, UndoOfAnOlderRunByItsName) {
+    Put({{"a.htm", "one"}, {"b.htm", "two"}});
+    ASSERT_EQ(Run({"--replace", "one", "--with", "1"}).Status, 0);
+    ASSERT_EQ(Run({"--replace", "two", "--with", "2"}).Status, 0);
+    std::vector<std::string> runs = Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NE(runs[0].find("  batch  "), std::string::npos) << runs[0];
+    EXPECT_NE(runs[0].find("1 saved, 0 renamed  " + fs::canonical(Dir).string()), std::string::npos) << runs[0];
+    const std::string first = runs[0].substr(0, runs[0].find(' '));
+    TRun undo = Run({"--undo=" + first}, false);
+    EXPECT_EQ(undo.Status, 0) << undo.Err;
+    EXPECT_EQ(Tree(), (TFiles{{"a.htm", "one"}, {"b.htm", "2"}}));
+    EXPECT_EQ(Run({"--undo="}, false).Status, 2);
+    for (const char* name : {"no-such-run", "..", "../state"}) {
+        TRun bad = Run({std::string("--undo=") + name}, false);
+        EXPECT_EQ(bad.Status, 1) << name;
+        EXPECT_TRUE(bad.Err.starts_with("quillbatch-batch: no run ")) << bad.Err;
+    }
+    EXPECT_EQ(Tree(), (TFiles{{"a.htm", "one"}, {"b.htm", "2"}}));
+}
+
+// The journal keeps the last 20 runs; a run that changed nothing is not one.
+TEST_F(BatchUndo, KeepsTheLastTwentyRuns) {
+    Put({{"a.htm", "a"}});
+    for (int i = 0; i < 22; ++i) ASSERT_EQ(Run({"--insert", "!", "--after", "a"}).Status, 0);
+    ASSERT_EQ(Run({"--replace", "absent", "--with", "x"}).Status, 0);
+    EXPECT_EQ(Runs().size(), 20u);
+}
+
+// No journal, no run: the command fails before any file unless --no-journal.
+TEST_F(BatchUndo, JournalThatCannotBeWrittenStopsTheRun) {
+    Put({{"a.htm", "old"}});
+    std::ofstream(State) << "a file where the folder should be";
+    TRun run = Run({"--replace", "old", "--with", "new"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "quillbatch-batch: cannot write the run journal in " + State +
+                           "/quillbatch/runs: Not a directory (--no-journal runs without it)\n");
+    EXPECT_EQ(Tree(), (TFiles{{"a.htm", "old"}}));
+    EXPECT_EQ(Run({"--replace", "old", "--with", "new", "--no-journal"}).Status, 0);
+    EXPECT_EQ(Tree(), (TFiles{{"a.htm", "new"}}));
+}
+
+// A journal on a full disk: the file it cannot keep is not saved, and says why.
+TEST_F(BatchUndo, FullJournalDiskLeavesTheFileUnsaved) {
+    qbtest::TSmallDisk disk("256k");
+    if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+    setenv("XDG_STATE_HOME", disk.Path().c_str(), 1);
+    // On another file system than the journal: kept by a copy, which does not fit.
+    const std::string big = "old" + std::string(400 * 1024, 'x');
+    Put({{"a.htm", big}, {"b.htm", "old"}});
+    TRun run = Run({"--replace", "old", "--with", "new"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err.find("quillbatch-batch: cannot save " + Dir +
+                           "/a.htm: cannot keep the old file in the run journal " + disk.Path()),
+              0u)
+        << run.Err;
+    EXPECT_NE(run.Err.find("No space left on device"), std::string::npos) << run.Err;
+    EXPECT_EQ(Tree(), (TFiles{{"a.htm", big}, {"b.htm", "new"}}));
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// Preview All and Undo Last Run on the real window: the preview is what All
+// then writes, file for file; an undo after All gives every file and name
+// back; a change activated in the preview is selected in the editor.
+
+#include "support/fixture.h"
+
+#include "app/ui/tpreviewform.h"
+#include "discovery/ui/filelistview.h"
+#include "editor/documentloader.h"
+#include "editor/ui/editordocument.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+using namespace qbtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+using TTree = std::map<std::string, std::string>;  // name -> bytes (and mode)
+
+TTree Snapshot(const std::string& dir) {
+    TTree tree;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string path = e.path().string();
+        tree[e.path().filename().string()] =
+            ReadFile(path) + " mode " + std::to_string(int(fs::status(path).permissions()));
+    }
+    return tree;
+}
+
+// The new text the preview shows for a file: its changes put into its text
+// as loaded, written with its line breaks.
+std::string PreviewedBytes(const qb::TFilePreview& file) {
+    qb::TLoadResult loaded = qb::LoadDocumentFile(file.Path);
+    std::string text = loaded.Text;
+    for (auto c = file.Changes.rbegin(); c != file.Changes.rend(); ++c)
+        text.replace(c->OldOffset, c->Before.size(), c->After);
+    return qb::ApplyLineBreakStyle(text, loaded.Style);
+}
+
+struct TRunFolder {
+    TRunFolder() {
+        Files = Folder.DataDir + "files/";
+        fs::create_directories(Files);
+    }
+    // Files in the list in this order.
+    void Put(TWindow& w, const std::vector<std::pair<std::string, std::string>>& files) {
+        for (const auto& [name, bytes] : files) {
+            WriteFile(Files + name, bytes);
+            w->FileList->Add(Files + name);
+        }
+        w->ListBox1Model->SetRowCount(static_cast<int>(files.size()));
+    }
+    TProgramFolder Folder;
+    std::string Files;
+};
+
+void SetEdit(TWindow& w, const char* replace, const char* with, bool names) {
+    w->CheckBox1->setChecked(true);
+    w->Edit2->setText(replace);
+    w->Edit3->setText(with);
+    w->CheckBox3->setChecked(false);
+    w->SetProcessNames(names);
+}
+
+// The last file stays unchanged, so that All saves every changed file (it
+// leaves the last one in the editor).
+const std::vector<std::pair<std::string, std::string>> Files{
+    {"lf-old.htm", "an old line\nkeep\nold\n"},
+    {"crlf.htm", "old\r\nkeep\r\nold old"},
+    {"cr.htm", "keep\rold\r"},
+    {"binary.htm", std::string("old\0", 4)},
+    {"same.htm", "nothing to do"}};
+
+}  // namespace
+
+class TPreviewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void PreviewIsWhatAllWrites() {
+        TRunFolder run;
+        TWindow w(run.Folder);
+        run.Put(w, Files);
+        SetEdit(w, "old", "new", true);
+
+        qb::TMainForm::RunCommand(w->PreviewAll);
+        QVERIFY(w->PreviewWindow);
+        qb::TPreviewForm* preview = w->PreviewWindow;
+        QTRY_VERIFY(preview->Finished());
+        QCOMPARE(preview->SummaryLabel->text(), QString("3 files would change, 6 edits, 1 renamed, 1 passed over"));
+        const TTree before = Snapshot(run.Files);  // the preview wrote nothing
+        std::map<std::string, std::string> expected;  // new name -> bytes
+        for (const qb::TFilePreview& file : preview->Results())
+            if (file.TextChanged) expected[fs::path(file.NewPath.empty() ? file.Path : file.NewPath).filename()] =
+                PreviewedBytes(file);
+        QCOMPARE(expected.size(), size_t(3));
+        QCOMPARE(preview->Tree->topLevelItemCount(), 4);  // and the read-only file
+
+        // All, started from the preview.
+        preview->AllButton->click();
+        QCOMPARE(Snapshot(run.Files).size(), before.size());
+        for (const auto& [name, bytes] : expected) QCOMPARE(ReadFile(run.Files + name), bytes);
+        QCOMPARE(ReadFile(run.Files + "binary.htm"), std::string("old\0", 4));
+        QVERIFY(!fs::exists(run.Files + "lf-old.htm"));
+        w.CloseQuietly();
+    }
+
+    void UndoAfterAllGivesEveryFileBack() {
+        TRunFolder run;
+        TWindow w(run.Folder);
+        run.Put(w, Files);
+        fs::permissions(run.Files + "cr.htm", fs::perms(0640));
+        SetEdit(w, "old", "new", true);
+        const TTree start = Snapshot(run.Files);
+        qb::TMainForm::RunCommand(w->TransformAll);
+        const TTree after = Snapshot(run.Files);
+        QVERIFY(after != start);
+
+        w.Prompts.Queue({qb::AnswerYes});
+        qb::TMainForm::RunCommand(w->UndoLastRun);
+        QCOMPARE(Snapshot(run.Files), start);
+        QVERIFY(w.Prompts.Asked.back().Text.starts_with("Put back the 3 saved files and 1 renamed files"));
+        // The list names the files as they are again.
+        QCOMPARE(std::string(w->FileList->Get(0)), run.Files + "lf-old.htm");
+
+        // The undo is a run: undone, it gives All's result back.
+        w.Prompts.Queue({qb::AnswerYes});
+        qb::TMainForm::RunCommand(w->UndoLastRun);
+        QCOMPARE(Snapshot(run.Files), after);
+        w.CloseQuietly();
+    }
+
+    void FileEditedSinceIsLeftAloneAndNamed() {
+        TRunFolder run;
+        TWindow w(run.Folder);
+        run.Put(w, Files);
+        SetEdit(w, "old", "new", false);
+        qb::TMainForm::RunCommand(w->TransformAll);
+        WriteFile(run.Files + "cr.htm", "edited by hand");
+        w.Prompts.Queue({qb::AnswerYes});
+        qb::TMainForm::RunCommand(w->UndoLastRun);
+        QCOMPARE(ReadFile(run.Files + "cr.htm"), std::string("edited by hand"));
+        QCOMPARE(ReadFile(run.Files + "lf-old.htm"), Files[0].second);
+        QCOMPARE(ReadFile(run.Files + "crlf.htm"), Files[1].second);
+        const std::string& report = w.Prompts.Asked.back().Text;
+        QVERIFY2(report.find("Left alone:\n" + run.Files + "cr.htm: changed since the run") != std::string::npos,
+                 report.c_str());
+        w.CloseQuietly();
+    }
+
+    // With no journal to be had, the window asks once per run; Yes saves
+    // without it, No saves nothing.
+    void JournalThatCannotBeWrittenAsksOnce_data() {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("go on without") << true;
+        QTest::newRow("save nothing") << false;
+    }
+    void JournalThatCannotBeWrittenAsksOnce() {
+        QFETCH(bool, goOn);
+        TRunFolder run;
+        WriteFile(run.Folder.Root + "state", "a file where the journal's folder should be");
+        TWindow w(run.Folder);
+        run.Put(w, Files);
+        SetEdit(w, "old", "new", false);
+        w.Prompts.Fallback = goOn ? qb::AnswerYes : qb::AnswerNo;
+        qb::TMainForm::RunCommand(w->TransformAll);
+        int asked = 0;
+        for (const qb::TAskedQuestion& q : w.Prompts.Asked) asked += q.Title == "Run journal";
+        QCOMPARE(asked, 1);
+        QCOMPARE(ReadFile(run.Files + "crlf.htm"), goOn ? std::string("new\r\nkeep\r\nnew new") : Files[1].second);
+        QCOMPARE(ReadFile(run.Files + "lf-old.htm"), goOn ? std::string("an new line\nkeep\nnew\n") : Files[0].second);
+        w.CloseQuietly();
+    }
+
+    void ActivatedChangeIsSelectedInTheEditor() {
+        TRunFolder run;
+        TWindow w(run.Folder);
+        run.Put(w, Files);
+        SetEdit(w, "old", "new", false);
+        qb::TMainForm::RunCommand(w->PreviewAll);
+        qb::TPreviewForm* preview = w->PreviewWindow;
+        QTRY_VERIFY(preview->Finished());
+        QTreeWidgetItem* crlf = preview->Tree->topLevelItem(1);
+        QCOMPARE(crlf->text(0), QString("crlf.htm"));
+        QCOMPARE(crlf->childCount(), 2);
+        QCOMPARE(crlf->child(1)->text(0), QString("3: [-old old-]{+new new+}"));
+        QCOMPARE(crlf->child(0)->text(0), QString("1: [-old-]{+new+}"));
+        emit preview->Tree->itemActivated(crlf->child(1), 0);
+        QCOMPARE(w->CurrentFile, run.Files + "crlf.htm");
+        // "old\nkeep\nold old": the changed characters of the third line.
+        QCOMPARE(w->Document->SelectionStart(), size_t(9));
+        QCOMPARE(w->Document->SelectionLength(), size_t(7));
+        w.CloseQuietly();
+    }
+};
+
+QTEST_MAIN(TPreviewTest)
+#include "tst_preview.moc"

@@ -1,0 +1,85 @@
+#pragma once
+// What All would do, with "Ask confirmation" off, to each file of a list,
+// found without writing or renaming anything: the same loader, the same
+// passes and the same checks before a save or a rename as the run itself.
+// The window shows it file by file; the batch command prints it as a diff.
+
+#include "editor/linebreaks.h"
+#include "transform/runfileset.h"
+#include "transform/transformoptions.h"
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qb {
+
+// Why the run would leave a file's text alone.
+enum class TPassOver {
+    None,
+    ReadOnly,   // not plain text (see documentloader.h); its name is still edited
+    CannotOpen, // cannot be opened or read
+    SameFile,   // another name of a file already in the list
+    CannotSave, // its text would change, but the file may not be written
+};
+
+// One block of changed lines, in editor text ("\n" line breaks).
+struct TLineChange {
+    std::size_t OldLine = 0, NewLine = 0;  // 0-based first line before / after
+    std::string Before, After;             // the lines, each with its "\n" but a last one
+    // The changed characters: bytes [Start, Start + Length) of Before and of
+    // After; what lies around them is the same in both.
+    std::size_t BeforeMark = 0, BeforeMarkLength = 0;
+    std::size_t AfterMark = 0, AfterMarkLength = 0;
+    std::size_t OldOffset = 0;  // of Before in the file's editor text
+};
+
+struct TFilePreview {
+    std::string Path;
+    std::string NewPath;  // the rename the run would make; empty: none
+    std::size_t Edits = 0;     // edits of the text
+    bool TextChanged = false;  // the text would be saved with edits
+    TPassOver PassedOver = TPassOver::None;
+    std::string Reason;          // for PassedOver: the system's reason, or the earlier name
+    std::string RenameProblem;   // a rename the run would try and fail: why
+    std::vector<TLineChange> Changes;   // with TPreviewDetail::Lines
+    std::string OldBytes, NewBytes;     // with TPreviewDetail::Bytes, when TextChanged
+};
+
+enum class TPreviewDetail { Counts, Lines, Bytes };
+
+struct TPreviewSummary {
+    std::size_t Files = 0, Changed = 0, Edits = 0, Renamed = 0, PassedOver = 0;
+    bool AnyChange() const { return Changed > 0 || Renamed > 0; }
+};
+
+// A run's files in their order; a file's result depends on the ones before
+// it (a second name of a file, a name an earlier rename took or freed).
+class TRunPreview {
+public:
+    TRunPreview(const TTransformOptions& options, TPreviewDetail detail);
+
+    TFilePreview Preview(const std::string& path);
+    const TPreviewSummary& Summary() const { return FSummary; }
+
+private:
+    void PreviewText(TFilePreview& file, std::string& text, std::string& newText);
+    void PreviewName(TFilePreview& file);
+    std::string Obstacle(const std::string& from, const std::string& to) const;
+    void Count(const TFilePreview& file);
+
+    TTransformOptions FOptions;
+    TPreviewDetail FDetail;
+    TRunFileSet FMet;
+    std::set<std::string> FTaken, FFreed;  // names earlier renames took and let go
+    TPreviewSummary FSummary;
+};
+
+// The line blocks between two editor texts, with their changed characters.
+std::vector<TLineChange> ChangedLines(std::string_view oldText, std::string_view newText);
+
+// "read-only", "cannot open", ... as a report names the reason.
+const char* PassOverName(TPassOver reason);
+
+}  // namespace qb
