@@ -184,10 +184,9 @@ Undo:
       --version          show the version and exit
 
 Text is UTF-8, and so must be the four texts. Searches compare the texts
-exactly (case matters). After each
-edit the search resumes one character past the end of the new text, a line
-break counting as two characters, so replacing "a" by "b" turns "aa" into
-"ba". A line feed in a text matches any line break.
+exactly (case matters). After each edit the search resumes one character past
+the end of the new text, a line break counting as two characters, so replacing
+"a" by "b" turns "aa" into "ba". A line feed in a text matches any line break.
 
 Each changed file is written through a new file that replaces it, keeping its
 permissions and its line breaks (LF, CR LF or CR); unchanged files are not
