@@ -35,6 +35,7 @@ sort > "$expected" <<'EOF'
 ./usr/bin/quillbatch-batch -> ../lib/quillbatch/quillbatch-batch
 ./usr/lib/quillbatch/bugreport.txt
 ./usr/lib/quillbatch/data.ini
+./usr/lib/quillbatch/help/preview.png
 ./usr/lib/quillbatch/help/quillbatch.html
 ./usr/lib/quillbatch/quillbatch
 ./usr/lib/quillbatch/quillbatch-batch
