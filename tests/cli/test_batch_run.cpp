@@ -120,7 +120,10 @@ protected:
     TRun RunTraced(std::vector<std::string> args, const std::vector<std::string>& straceOptions = {}) {
         TSpawn spawn(std::move(args));
         spawn.Args.push_back(Dir);
-        spawn.Prefix = {"strace", "-f", "-qq", "-e", "trace=sync,syncfs,fsync,fdatasync", "-o", Root + "/trace"};
+        // LeakSanitizer cannot work in a traced process: a sanitizer build
+        // checks for leaks in every other test.
+        spawn.Prefix = {"strace", "-f", "-qq", "-e", "trace=sync,syncfs,fsync,fdatasync", "-o", Root + "/trace",
+                        "-E", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
         spawn.Prefix.insert(spawn.Prefix.end(), straceOptions.begin(), straceOptions.end());
         return Spawn(spawn);
     }
