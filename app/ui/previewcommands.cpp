@@ -30,9 +30,6 @@ void TMainForm::PreviewAllExecute() {
         });
     form->setAttribute(Qt::WA_DeleteOnClose);
     PreviewWindow = form;
-    connect(form, &QObject::destroyed, this, [this, form] {
-        if (PreviewWindow == form) PreviewWindow = nullptr;
-    });
     form->show();
 }
 

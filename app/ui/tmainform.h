@@ -12,6 +12,7 @@
 #include "transform/transformoptions.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <atomic>
 #include <memory>
@@ -233,7 +234,9 @@ public:
     void UndoLastRunExecute();
     // Loads path and selects length bytes from offset of its text.
     void ShowChange(const std::string& path, std::size_t offset, std::size_t length);
-    TPreviewForm* PreviewWindow = nullptr;  // the last one opened, while it is open
+    // The last one opened, while it is open: the pointer clears itself when
+    // the window goes, also when it goes with the main window.
+    QPointer<TPreviewForm> PreviewWindow;
     std::unique_ptr<TWindowRun> RunJournal;  // one run per All, step or save
 
     // ---- editor -----------------------------------------------------------------------
