@@ -20,6 +20,9 @@ struct TBatchOptions {
     // Each saved file is put on the disk before the next (--sync=each), or
     // all of them once at the end (--sync=end, the default).
     bool SyncEachFile = false;
+    // Files worked on at the same time (--jobs); 0 until the command line
+    // is read, which makes it the number of processors.
+    int Jobs = 0;
     // The edits, as the transformation bar would hold them with
     // "Ask confirmation before transforming and saving" off.
     TTransformOptions Transform;
