@@ -20,18 +20,18 @@ bool IsLink(const std::string& path) {
 
 // How one run of several jobs stays the run of one job:
 //
-// - Files are begun in the order of the list, and each file takes a turn, in
-//   that order, in which the run looks up whether it met the file before
-//   (the file set is only touched there). A file that is not renamed gives
-//   the turn on at once and is loaded, transformed and saved beside the
-//   others: its work touches nothing but the file itself.
-// - A file that is renamed keeps the turn until it is done. A rename changes
-//   the folder for the files after it (a name taken or freed, a link that
-//   now leads somewhere else), so they must see it as one job would, and it
-//   must see every rename before it: of two files renamed to one name, the
-//   first in the list wins and the second finds the name taken.
-// - So does a symbolic link in a run that renames: the name it leads to may
-//   be made or freed by the rename of a file after it.
+// - Files are begun one at a time in the order of the list, and beginning a
+//   file is looking up whether the run met it before (the file set is only
+//   touched there). A file that is not renamed is then loaded, transformed
+//   and saved beside the others: its work touches nothing but the file.
+// - A file that is renamed is worked on alone: no file after it is begun
+//   until it is done. A rename changes the folder for the files after it (a
+//   name taken or freed, a link that now leads somewhere else), so they must
+//   see it as one job would, and it must see every rename before it: of two
+//   files renamed to one name, the first in the list wins and the second
+//   finds the name taken.
+// - So is a symbolic link in a run that renames: the name it leads to may be
+//   made or freed by the rename of a file after it.
 // - Results are handed on in the order of the list; a window of slots bounds
 //   how far the jobs may run ahead of that.
 class TBatchPool {
@@ -45,14 +45,15 @@ public:
 
 private:
     static constexpr int32_t Window = 256;
+    // Results ready before the reporting thread is woken: a wake-up per file
+    // would cost as much as the file.
+    static constexpr int32_t WakeBatch = 16;
 
-    class TTurn;
+    enum class TStart { Done, Work, WorkAlone };
 
+    TStart Begin(int32_t index, TListedFile& result);
+    void Transform(TListedFile& result);
     void Work();
-    bool Claim(int32_t& index);
-    void Process(int32_t index, TListedFile& result);
-    void WaitTurn(int32_t index);
-    void PassTurn(int32_t index);
     bool Stopping() const { return FStop.load(std::memory_order_acquire); }
 
     const TBatchOptions& FOptions;
@@ -63,88 +64,73 @@ private:
     TRunFileSet FMet;
 
     std::mutex FLock;
-    std::condition_variable FTurnChanged, FResultReady, FSlotFree;
-    int32_t FTurnOf = 0;     // the file whose turn it is
-    int32_t FClaimed = 0;    // files begun
+    std::condition_variable FMayBegin, FResultsReady;
+    int32_t FBegun = 0;      // files begun
     int32_t FHandedOn = 0;   // files handed to onDone
+    int32_t FReadyCount = 0; // results waiting to be handed on
+    bool FAlone = false;     // a file is worked on alone
     int FRunning = 0;        // jobs still working
     std::vector<TListedFile> FSlots;  // file i in slot i % Window
     std::vector<char> FReady;
 };
 
-// The turn of one file, given on when the file is done with it (at the
-// latest when the file is done).
-class TBatchPool::TTurn {
-public:
-    TTurn(TBatchPool& pool, int32_t index) : FPool(pool), FIndex(index) { FPool.WaitTurn(FIndex); }
-    ~TTurn() { Pass(); }
-    TTurn(const TTurn&) = delete;
-    TTurn& operator=(const TTurn&) = delete;
-    void Pass() {
-        if (FHeld) FPool.PassTurn(FIndex);
-        FHeld = false;
-    }
-
-private:
-    TBatchPool& FPool;
-    int32_t FIndex;
-    bool FHeld = true;
-};
-
-void TBatchPool::WaitTurn(int32_t index) {
-    std::unique_lock<std::mutex> lock(FLock);
-    FTurnChanged.wait(lock, [&] { return FTurnOf == index; });
-}
-
-void TBatchPool::PassTurn(int32_t index) {
-    {
-        std::lock_guard<std::mutex> lock(FLock);
-        FTurnOf = index + 1;
-    }
-    FTurnChanged.notify_all();
-}
-
-void TBatchPool::Process(int32_t index, TListedFile& result) {
+// The first step of a file, taken in the order of the list.
+TBatchPool::TStart TBatchPool::Begin(int32_t index, TListedFile& result) {
     const std::string path(FList.Get(index));
     result.SameFileAs.clear();
-    TTurn turn(*this, index);
+    TStart start = TStart::Done;
     GuardFileWork(path, result.Outcome, [&] {
         if (const std::string* first = FMet.EarlierName(path)) {
             result.SameFileAs = *first;
             return;
         }
-        if (!FRenames || (!IsLink(path) && EditedName(FOptions, path).empty())) turn.Pass();
-        TransformBatchFile(FOptions, path, result.Outcome);
+        start = FRenames && (IsLink(path) || !EditedName(FOptions, path).empty()) ? TStart::WorkAlone : TStart::Work;
     });
+    return start;
+}
+
+void TBatchPool::Transform(TListedFile& result) {
+    const std::string path = result.Outcome.Path;
+    GuardFileWork(path, result.Outcome, [&] { TransformBatchFile(FOptions, path, result.Outcome); });
 }
 
 int32_t TBatchPool::RunAlone(const TListedFileProc& onDone) {
     TListedFile result;
     int32_t done = 0;
     for (; done < FCount && !Stopping(); ++done) {
-        Process(done, result);
+        if (Begin(done, result) != TStart::Done) Transform(result);
         onDone(done, result);
     }
     return done;
 }
 
-bool TBatchPool::Claim(int32_t& index) {
-    std::unique_lock<std::mutex> lock(FLock);
-    FSlotFree.wait(lock, [&] { return Stopping() || FClaimed >= FCount || FClaimed < FHandedOn + Window; });
-    if (Stopping() || FClaimed >= FCount) return false;
-    index = FClaimed++;
-    return true;
-}
-
 void TBatchPool::Work() {
-    for (int32_t index; Claim(index);) {
-        Process(index, FSlots[static_cast<std::size_t>(index % Window)]);
-        std::lock_guard<std::mutex> lock(FLock);
-        FReady[static_cast<std::size_t>(index % Window)] = 1;
-        if (index == FHandedOn) FResultReady.notify_one();
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+        FMayBegin.wait(lock, [&] {
+            return Stopping() || FBegun >= FCount || (!FAlone && FBegun < FHandedOn + Window);
+        });
+        if (Stopping() || FBegun >= FCount) break;
+        const int32_t index = FBegun++;
+        const std::size_t slot = static_cast<std::size_t>(index % Window);
+        const TStart start = Begin(index, FSlots[slot]);
+        FAlone = start == TStart::WorkAlone;
+        lock.unlock();
+        if (start != TStart::Done) Transform(FSlots[slot]);
+        lock.lock();
+        if (start == TStart::WorkAlone) {
+            FAlone = false;
+            FMayBegin.notify_all();
+        }
+        FReady[slot] = 1;
+        ++FReadyCount;
+        // Woken once the next result is there and either enough are, or all
+        // files begun are done.
+        if (FReady[static_cast<std::size_t>(FHandedOn % Window)] != 0 &&
+            (FReadyCount >= WakeBatch || FReadyCount == FBegun - FHandedOn))
+            FResultsReady.notify_one();
     }
-    std::lock_guard<std::mutex> lock(FLock);
-    if (--FRunning == 0) FResultReady.notify_one();
+    if (--FRunning == 0) FResultsReady.notify_one();
 }
 
 int32_t TBatchPool::RunJobs(int jobs, const TListedFileProc& onDone) {
@@ -157,7 +143,7 @@ int32_t TBatchPool::RunJobs(int jobs, const TListedFileProc& onDone) {
     std::unique_lock<std::mutex> lock(FLock);
     for (;;) {
         const std::size_t slot = static_cast<std::size_t>(FHandedOn % Window);
-        FResultReady.wait(lock, [&] { return FReady[slot] != 0 || FRunning == 0; });
+        FResultsReady.wait(lock, [&] { return FReady[slot] != 0 || FRunning == 0; });
         // Every file begun is finished before its job ends: nothing ready
         // once all jobs ended means the run is over.
         if (FReady[slot] == 0) break;
@@ -165,8 +151,9 @@ int32_t TBatchPool::RunJobs(int jobs, const TListedFileProc& onDone) {
         onDone(FHandedOn, FSlots[slot]);
         lock.lock();
         FReady[slot] = 0;
+        --FReadyCount;
         ++FHandedOn;
-        FSlotFree.notify_all();
+        if (FBegun - FHandedOn == Window - 1) FMayBegin.notify_all();
     }
     lock.unlock();
     for (std::thread& t : threads) t.join();
