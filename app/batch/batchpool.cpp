@@ -32,6 +32,9 @@ bool IsLink(const std::string& path) {
 //   finds the name taken.
 // - So is a symbolic link in a run that renames: the name it leads to may be
 //   made or freed by the rename of a file after it.
+// - Where nothing is renamed, a job begins a block of files of the list at
+//   once, so that two jobs mostly work in different folders: two creates and
+//   renames in one folder wait for each other's hold on it.
 // - Results are handed on in the order of the list; a window of slots bounds
 //   how far the jobs may run ahead of that.
 class TBatchPool {
@@ -44,7 +47,8 @@ public:
     int32_t RunJobs(int jobs, const TListedFileProc& onDone);
 
 private:
-    static constexpr int32_t Window = 256;
+    static constexpr int32_t Window = 1024;
+    static constexpr int32_t Block = 64;  // files a job begins at once when nothing is renamed
     // Results ready before the reporting thread is woken: a wake-up per file
     // would cost as much as the file.
     static constexpr int32_t WakeBatch = 16;
@@ -55,6 +59,7 @@ private:
     void Transform(TListedFile& result);
     void Work();
     bool Stopping() const { return FStop.load(std::memory_order_acquire); }
+    static std::size_t SlotOf(int32_t index) { return static_cast<std::size_t>(index % Window); }
 
     const TBatchOptions& FOptions;
     const TFileListChunk& FList;
@@ -70,7 +75,7 @@ private:
     int32_t FReadyCount = 0; // results waiting to be handed on
     bool FAlone = false;     // a file is worked on alone
     int FRunning = 0;        // jobs still working
-    std::vector<TListedFile> FSlots;  // file i in slot i % Window
+    std::vector<TListedFile> FSlots;  // file i in SlotOf(i)
     std::vector<char> FReady;
 };
 
@@ -105,30 +110,37 @@ int32_t TBatchPool::RunAlone(const TListedFileProc& onDone) {
 }
 
 void TBatchPool::Work() {
+    const int32_t block = FRenames ? 1 : Block;
+    std::vector<TStart> starts(static_cast<std::size_t>(block));
     std::unique_lock<std::mutex> lock(FLock);
     for (;;) {
         FMayBegin.wait(lock, [&] {
-            return Stopping() || FBegun >= FCount || (!FAlone && FBegun < FHandedOn + Window);
+            return Stopping() || FBegun >= FCount || (!FAlone && FBegun + block <= FHandedOn + Window);
         });
         if (Stopping() || FBegun >= FCount) break;
-        const int32_t index = FBegun++;
-        const std::size_t slot = static_cast<std::size_t>(index % Window);
-        const TStart start = Begin(index, FSlots[slot]);
-        FAlone = start == TStart::WorkAlone;
+        const int32_t first = FBegun;
+        const int32_t end = std::min(FCount, first + block);
+        FBegun = end;
+        for (int32_t index = first; index < end; ++index)
+            starts[static_cast<std::size_t>(index - first)] = Begin(index, FSlots[SlotOf(index)]);
+        FAlone = starts[0] == TStart::WorkAlone;  // only ever in a block of one
         lock.unlock();
-        if (start != TStart::Done) Transform(FSlots[slot]);
-        lock.lock();
-        if (start == TStart::WorkAlone) {
-            FAlone = false;
-            FMayBegin.notify_all();
+        for (int32_t index = first; index < end; ++index) {
+            const TStart start = starts[static_cast<std::size_t>(index - first)];
+            if (start != TStart::Done) Transform(FSlots[SlotOf(index)]);
+            lock.lock();
+            if (start == TStart::WorkAlone) {
+                FAlone = false;
+                FMayBegin.notify_all();
+            }
+            FReady[SlotOf(index)] = 1;
+            ++FReadyCount;
+            // Woken once the next result is there and either enough are, or
+            // all files begun are done.
+            if (FReady[SlotOf(FHandedOn)] != 0 && (FReadyCount >= WakeBatch || FReadyCount == FBegun - FHandedOn))
+                FResultsReady.notify_one();
+            if (index + 1 < end) lock.unlock();
         }
-        FReady[slot] = 1;
-        ++FReadyCount;
-        // Woken once the next result is there and either enough are, or all
-        // files begun are done.
-        if (FReady[static_cast<std::size_t>(FHandedOn % Window)] != 0 &&
-            (FReadyCount >= WakeBatch || FReadyCount == FBegun - FHandedOn))
-            FResultsReady.notify_one();
     }
     if (--FRunning == 0) FResultsReady.notify_one();
 }
@@ -142,7 +154,7 @@ int32_t TBatchPool::RunJobs(int jobs, const TListedFileProc& onDone) {
 
     std::unique_lock<std::mutex> lock(FLock);
     for (;;) {
-        const std::size_t slot = static_cast<std::size_t>(FHandedOn % Window);
+        const std::size_t slot = SlotOf(FHandedOn);
         FResultsReady.wait(lock, [&] { return FReady[slot] != 0 || FRunning == 0; });
         // Every file begun is finished before its job ends: nothing ready
         // once all jobs ended means the run is over.
@@ -153,7 +165,7 @@ int32_t TBatchPool::RunJobs(int jobs, const TListedFileProc& onDone) {
         FReady[slot] = 0;
         --FReadyCount;
         ++FHandedOn;
-        if (FBegun - FHandedOn == Window - 1) FMayBegin.notify_all();
+        if (FBegun - FHandedOn >= Window - Block) FMayBegin.notify_all();
     }
     lock.unlock();
     for (std::thread& t : threads) t.join();
