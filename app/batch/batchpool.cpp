@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -150,7 +151,17 @@ int32_t TBatchPool::RunJobs(int jobs, const TListedFileProc& onDone) {
     FReady.assign(static_cast<std::size_t>(Window), 0);
     FRunning = jobs;
     std::vector<std::thread> threads;
-    for (int j = 0; j < jobs; ++j) threads.emplace_back([this] { Work(); });
+    for (int j = 0; j < jobs; ++j) {
+        try {
+            threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            // The system gives no more threads: the run goes on with those it has.
+            std::lock_guard<std::mutex> lock(FLock);
+            FRunning -= jobs - j;
+            break;
+        }
+    }
+    if (threads.empty()) return RunAlone(onDone);
 
     std::unique_lock<std::mutex> lock(FLock);
     for (;;) {
