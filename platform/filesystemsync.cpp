@@ -49,8 +49,12 @@ void TFileSystemSync::CloseAll() {
 }
 
 void TFileSystemSync::Add(const std::string& path) {
-    const int fd = OpenOnFileSystem(path);
     struct stat st;
+    // Most files of a run share a file system already noted: one look, no open.
+    if (::stat(path.c_str(), &st) == 0)
+        for (const auto& open : FOpen)
+            if (open.first == st.st_dev) return;
+    const int fd = OpenOnFileSystem(path);
     if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (fd >= 0) ::close(fd);
         FWholeSystem = true;

@@ -34,14 +34,19 @@ const std::string* TRunFileSet::EarlierName(const std::string& path) {
     if (::lstat(path.c_str(), &st) != 0) return nullptr;
     const bool isLink = S_ISLNK(st.st_mode);
     if (isLink && ::stat(path.c_str(), &st) != 0) return nullptr;
-    return Note(CanonicalName(path, isLink), {st.st_dev, st.st_ino}, path);
+    return Note(CanonicalName(path, isLink), {st.st_dev, st.st_ino}, st.st_nlink > 1, path);
 }
 
-const std::string* TRunFileSet::Note(std::string canonical, std::pair<dev_t, ino_t> id, const std::string& path) {
+const std::string* TRunFileSet::Note(std::string canonical, std::pair<dev_t, ino_t> id, bool hardLinked,
+                                     const std::string& path) {
     if (auto found = FById.find(id); found != FById.end()) return &found->second;
     if (!canonical.empty())
         if (auto found = FByPath.find(canonical); found != FByPath.end()) return &found->second;
-    FById.emplace(id, path);
+    // Only a file with other hard links keeps its inode for the whole run (a
+    // save rewrites it in place). Any other file saved gets a new inode, and
+    // its old number may go to the next file saved: it must not be taken for
+    // this one.
+    if (hardLinked) FById.emplace(id, path);
     if (!canonical.empty()) FByPath.emplace(std::move(canonical), path);
     return nullptr;
 }

@@ -20,12 +20,15 @@ public:
     const std::string* EarlierName(const std::string& path);
 
 private:
-    const std::string* Note(std::string canonical, std::pair<dev_t, ino_t> id, const std::string& path);
+    const std::string* Note(std::string canonical, std::pair<dev_t, ino_t> id, bool hardLinked,
+                            const std::string& path);
     std::string CanonicalName(const std::string& path, bool isLink);
 
     // Two keys, since a save that replaces the file gives it a new inode
     // while a link to it still leads to the same place: the inode catches
     // hard links, the resolved path symbolic links met after the save.
+    // Inodes are kept only of files with several hard links, which are
+    // saved in place and so keep theirs.
     std::map<std::pair<dev_t, ino_t>, std::string> FById;
     std::unordered_map<std::string, std::string> FByPath;
     // Files come folder by folder: each folder is resolved once.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +116,36 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
         outcome.Changed = true;
     else
         outcome.Failures.push_back(SaveFailure(written, target));
+}
+
+void GuardFileWork(const std::string& path, TFileOutcome& outcome, const std::function<void()>& work) {
+    outcome.Reset(path);
+    std::string reason;
+    try {
+        work();
+        return;
+    } catch (const std::bad_alloc&) {
+        reason = std::strerror(ENOMEM);
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    // What the file went through before the error stays reported with it.
+    if (outcome.Path != path) outcome.Reset(path);
+    outcome.Failures.push_back("cannot transform " + path + ": " + reason);
+}
+
+std::string EditedName(const TBatchOptions& options, std::string_view path) {
+    if (!options.Transform.ProcessNames) return std::string();
+    // The name passes of a dry run: the rename is offered and declined.
+    TStringTarget document;
+    TStringTarget pathBox{std::string(path)};
+    TQuietPrompt prompt(pathBox);
+    TTransformContext context{document, pathBox, prompt, nullptr, nullptr, nullptr};
+    TTransformOptions step = options.Transform;
+    step.NamesOnly = true;
+    step.Confirm = true;
+    TransformDocument(step, context);
+    return prompt.OfferedPath;
 }
 
 }  // namespace qb

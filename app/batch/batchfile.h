@@ -5,6 +5,7 @@
 
 #include "app/batch/batchoptions.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +27,14 @@ struct TFileOutcome {
 // written. In a dry run nothing is written or renamed; renames and saves are
 // checked against the folder as it is.
 void TransformBatchFile(const TBatchOptions& options, std::string_view path, TFileOutcome& outcome);
+
+// Runs work on the file at path (outcome first reset to it): an error thrown
+// inside (out of memory, say) becomes that file's failure, and the run goes
+// on with the other files.
+void GuardFileWork(const std::string& path, TFileOutcome& outcome, const std::function<void()>& work);
+
+// The path the name passes make of path, without touching the disk; empty
+// when the name stays as it is (or names are not edited).
+std::string EditedName(const TBatchOptions& options, std::string_view path);
 
 }  // namespace qb

@@ -3,7 +3,12 @@
 #include "discovery/scanmask.h"
 #include "platform/utf8.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <getopt.h>
+#include <sched.h>
+#include <thread>
 
 #ifndef QB_VERSION
 #define QB_VERSION "unknown"
@@ -15,7 +20,7 @@ namespace {
 
 enum TOptionId : int {
     OptMask = 256, OptSubfolders, OptReplace, OptWith, OptInsert, OptAfter,
-    OptNames, OptNamesOnly, OptDryRun, OptSync, OptHelp, OptVersion,
+    OptNames, OptNamesOnly, OptDryRun, OptSync, OptJobs, OptHelp, OptVersion,
     OptDiff, OptColor, OptNoJournal, OptUndo, OptListRuns
 };
 
@@ -30,6 +35,7 @@ const option LongOptions[] = {
     {"names-only", no_argument, nullptr, OptNamesOnly},
     {"dry-run", no_argument, nullptr, OptDryRun},
     {"sync", required_argument, nullptr, OptSync},
+    {"jobs", required_argument, nullptr, OptJobs},
     {"help", no_argument, nullptr, OptHelp},
     {"version", no_argument, nullptr, OptVersion},
     {"diff", no_argument, nullptr, OptDiff},
@@ -74,6 +80,24 @@ std::string CheckPair(bool first, bool second, const char* firstName, const char
     return std::string();
 }
 
+// A whole number of jobs from 1 to 1024, or 0 for anything else.
+int JobCount(const char* text) {
+    if (!std::isdigit(static_cast<unsigned char>(*text))) return 0;  // no sign, no blank
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0') return 0;
+    return n >= 1 && n <= 1024 ? static_cast<int>(n) : 0;
+}
+
+// The processors this process may run on, as nproc counts them.
+int ProcessorCount() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
 }  // namespace
 
 TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
@@ -99,6 +123,10 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
             if (std::string(optarg) == "each") o.SyncEachFile = true;
             else if (std::string(optarg) == "end") o.SyncEachFile = false;
             else return BadUsage(std::string("--sync takes 'each' or 'end', not '") + optarg + "'");
+            break;
+        case OptJobs:
+            o.Jobs = JobCount(optarg);
+            if (o.Jobs == 0) return BadUsage(std::string("--jobs takes a number from 1 to 1024, not '") + optarg + "'");
             break;
         case OptDiff: o.Diff = true; break;
         case OptColor:
@@ -143,6 +171,7 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
         return BadUsage("nothing to do: give --replace TEXT --with TEXT, --insert TEXT --after TEXT, or both");
     if (!TScanMask::Compile(o.Mask).IsValid()) return BadUsage("invalid mask '" + o.Mask + "'");
     if (o.Diff && o.DryRun) return BadUsage("--diff and --dry-run do not go together");
+    if (o.Jobs == 0) o.Jobs = ProcessorCount();
     return line;
 }
 
@@ -176,6 +205,9 @@ Run:
       --sync=WHEN        when saved files are put on the disk: 'end' (once,
                            after the last file; the default) or 'each' (before
                            going on to the next file; safest, much slower)
+      --jobs=N           work on N files at the same time (default: one per
+                           processor); the output, the files and every
+                           rename are the same as with --jobs=1
 Undo:
       --no-journal       keep no copy of the replaced files (no undo)
       --undo[=RUN]       put back the files of the last run (or of RUN)
@@ -222,7 +254,7 @@ Exit status:
   2  bad usage, an invalid mask, or a folder that does not exist or cannot be
      read (nothing was done)
   3  with --diff: something would change (0: nothing would)
-Interrupted (Ctrl+C): the run stops after the file in hand, prints the summary
+Interrupted (Ctrl+C): the run stops after the files in hand, prints the summary
 and ends by that signal.
 )";
 }

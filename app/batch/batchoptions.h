@@ -31,6 +31,9 @@ struct TBatchOptions {
     bool KeepJournal = true;
     std::string UndoRun;  // --undo=RUN; empty: the last run
     TRunJournal* Journal = nullptr;  // the run's, set when it starts
+    // Files worked on at the same time (--jobs); 0 until the command line
+    // is read, which makes it the number of processors.
+    int Jobs = 0;
     // The edits, as the transformation bar would hold them with
     // "Ask confirmation before transforming and saving" off.
     TTransformOptions Transform;

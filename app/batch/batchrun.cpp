@@ -2,13 +2,13 @@
 
 #include "app/batch/batchdiff.h"
 #include "app/batch/batchfile.h"
+#include "app/batch/batchpool.h"
 #include "app/batch/batchprogress.h"
 #include "app/batch/batchreport.h"
 #include "discovery/folderwalk.h"
 #include "discovery/scanmask.h"
 #include "discovery/tfilelistchunk.h"
 #include "platform/filesystemsync.h"
-#include "transform/runfileset.h"
 
 #include <atomic>
 #include <cerrno>
@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,23 +59,6 @@ std::string FolderProblem(const std::string& folder) {
     return std::string();
 }
 
-// One file, whatever goes wrong inside: an error thrown by it (out of
-// memory, say) is that file's failure and the run goes on.
-void TransformOneFile(const TBatchOptions& options, const std::string& path, TFileOutcome& outcome) {
-    std::string reason;
-    try {
-        TransformBatchFile(options, path, outcome);
-        return;
-    } catch (const std::bad_alloc&) {
-        reason = std::strerror(ENOMEM);
-    } catch (const std::exception& e) {
-        reason = e.what();
-    }
-    // What the file went through before the error stays reported with it.
-    if (outcome.Path != path) outcome.Reset(path);
-    outcome.Failures.push_back("cannot transform " + path + ": " + reason);
-}
-
 }  // namespace
 
 int RunBatch(const TBatchOptions& options) {
@@ -103,23 +85,20 @@ int RunBatch(const TBatchOptions& options) {
         });
 
     const int32_t count = list.GetCount();
-    TFileOutcome outcome;
-    TRunFileSet met;
     // What the run wrote or renamed, put on the disk when it ends (--sync=end).
     TFileSystemSync written;
-    int32_t done = 0;
-    for (; done < count && !StopRequested.load(std::memory_order_acquire); ++done) {
-        const std::string path(list.Get(done));
-        if (const std::string* first = met.EarlierName(path)) {
-            report.SameFile(path, *first);
-        } else {
-            TransformOneFile(options, path, outcome);
-            report.Add(outcome);
-            if (!options.DryRun && !options.SyncEachFile && (outcome.Changed || !outcome.NewPath.empty()))
-                written.Add(outcome.NewPath.empty() ? outcome.Path : outcome.NewPath);
-        }
-        progress.Working(static_cast<std::size_t>(done + 1), static_cast<std::size_t>(count));
-    }
+    const int32_t done = RunBatchFiles(
+        options, list, options.Jobs, StopRequested, [&](int32_t index, const TListedFile& file) {
+            const TFileOutcome& outcome = file.Outcome;
+            if (!file.SameFileAs.empty()) {
+                report.SameFile(outcome.Path, file.SameFileAs);
+            } else {
+                report.Add(outcome);
+                if (!options.DryRun && !options.SyncEachFile && (outcome.Changed || !outcome.NewPath.empty()))
+                    written.Add(outcome.NewPath.empty() ? outcome.Path : outcome.NewPath);
+            }
+            progress.Working(static_cast<std::size_t>(index + 1), static_cast<std::size_t>(count));
+        });
     if (std::string failure = written.Run(); !failure.empty())
         report.Failure("cannot put the saved files on the disk: " + failure);
     report.PrintSummary(static_cast<std::size_t>(count));

@@ -291,6 +291,10 @@ TEST_F(BatchCommand, BadUsageChangesNothing) {
         // A byte of a two-byte character alone would match inside "\xC3\xA9".
         {{"--replace", "\xA9", "--with", "b"}, "the text of --replace is not valid UTF-8"},
         {{"--insert", "x\xE9", "--after", "b"}, "the text of --insert is not valid UTF-8"},
+        {{"--replace", "a", "--with", "b", "--jobs", "0"}, "--jobs takes a number from 1 to 1024, not '0'"},
+        {{"--replace", "a", "--with", "b", "--jobs=-2"}, "--jobs takes a number from 1 to 1024, not '-2'"},
+        {{"--replace", "a", "--with", "b", "--jobs=2x"}, "--jobs takes a number from 1 to 1024, not '2x'"},
+        {{"--replace", "a", "--with", "b", "--jobs=1025"}, "--jobs takes a number from 1 to 1024, not '1025'"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(message);
@@ -340,13 +344,16 @@ TEST_F(BatchCommand, HelpAndVersion) {
 
 // Ctrl+C ends the run between two files: every file is whole, old or new, no
 // temporary file is left, and the summary is printed before the program ends
-// by the signal.
-TEST_F(BatchCommand, InterruptStopsBetweenFiles) {
+// by the signal. With several jobs the files in hand are finished: those done
+// are the first ones of the list, each reported.
+class BatchInterrupt : public BatchCommand, public testing::WithParamInterface<const char*> {};
+
+TEST_P(BatchInterrupt, StopsBetweenFiles) {
     constexpr int Count = 1500;
     TFiles before;
     for (int i = 0; i < Count; ++i) before["f" + std::to_string(i) + ".htm"] = "word " + std::to_string(i);
     Put(before);
-    TSpawn spawn({"--replace", "word", "--with", "other", Dir});
+    TSpawn spawn({"--replace", "word", "--with", "other", GetParam(), Dir});
     bool sent = false;
     // Output reaches the pipe in 4 KB pieces, so the first comes well before the end.
     spawn.OnOutput = [&sent](pid_t pid, const std::string&) {
@@ -372,6 +379,13 @@ TEST_F(BatchCommand, InterruptStopsBetweenFiles) {
     }
     EXPECT_LT(changed, Count);
     EXPECT_NE(run.Out.find(", " + std::to_string(changed) + " changed,"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Err.find("interrupted after " + std::to_string(changed) + " of 1500 files"), std::string::npos)
+        << run.Err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, BatchInterrupt, testing::Values("--jobs=1", "--jobs=4"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param + 7) + "Jobs";
+                         });
 
 }  // namespace

@@ -70,3 +70,25 @@ TEST(RunFileSet, ALinkMetFirstIsTheFirstName) {
     EXPECT_EQ(Answer(met, dir / "soft.htm"), "");
     EXPECT_EQ(Answer(met, dir / "a.htm"), dir / "soft.htm");
 }
+
+// A saved file gets a new inode and its old number is free: a file the run
+// makes afterwards may get it, and is still a file of its own.
+TEST(RunFileSet, AFileGivenTheInodeOfOneSavedBeforeIsNotThatFile) {
+    TTempFolder dir;
+    TRunFileSet met;
+    WriteBytes(dir / "a.htm", "a");
+    EXPECT_EQ(Answer(met, dir / "a.htm"), "");
+    const ino_t old = InodeOf(dir / "a.htm");
+    WriteBytes(dir / "new.tmp", "a!");
+    ASSERT_EQ(::rename((dir / "new.tmp").c_str(), (dir / "a.htm").c_str()), 0);
+
+    std::string heir;
+    for (int i = 0; i < 200 && heir.empty(); ++i) {
+        const std::string path = dir / ("n" + std::to_string(i) + ".htm");
+        WriteBytes(path, "n");
+        if (InodeOf(path) == old) heir = path;
+    }
+    if (heir.empty()) GTEST_SKIP() << "this file system did not give the freed inode number to a new file";
+    EXPECT_EQ(Answer(met, heir), "");
+    EXPECT_EQ(Answer(met, dir / "a.htm"), dir / "a.htm");
+}
