@@ -79,14 +79,17 @@ struct TRun {
 // byte loop.
 TRun CopyableRun(const unsigned char* p) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i zero = _mm_setzero_si128();
-    // Controls: 0-31 but TAB, LF and VT (so CR counts, for its LF).
-    const __m128i low = _mm_andnot_si128(_mm_cmplt_epi8(v, zero), _mm_cmplt_epi8(v, _mm_set1_epi8(32)));
+    // Taken as signed, the bytes below 32 are the controls and 128-255
+    // together; TAB, LF and VT stay (CR does not, for its LF). Plain ASCII,
+    // the common case, is known after one mask.
     const __m128i kept = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(9)),
                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(10)),
                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(11))));
-    const unsigned controls = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(kept, low)));
+    const unsigned special =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(kept, _mm_cmplt_epi8(v, _mm_set1_epi8(32)))));
+    if (special == 0) return {16, true};
     const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    const unsigned controls = special & ~high;
     std::size_t limit = controls ? static_cast<std::size_t>(__builtin_ctz(controls)) : 16;
     if (high == 0) return {limit, true};
     // Continuation bytes 0x80-0xBF are, taken as signed, below -64.
