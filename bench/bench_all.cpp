@@ -4,6 +4,7 @@
 //   bench_all [ROUNDS]    uses /tmp/qb-bench-batch/tree, which
 //                         bench/bench_batch.sh generates (run it once first).
 
+#include "bench/benchtree.h"
 #include "bench/benchwindow.h"
 #include "discovery/ui/directorylistbox.h"
 #include "platform/ui/tapplication.h"
@@ -21,59 +22,34 @@
 #include <fstream>
 #include <string>
 
-namespace {
-
-using TClock = std::chrono::steady_clock;
-double Ms(TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-const std::string Base = "/tmp/qb-bench-batch";
-const std::string Tree = Base + "/tree";
-
-bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-// A fresh copy of the tree, written to the disk before the clock starts.
-bool Fresh(const std::string& copy) {
-    return Run("rm -rf '" + copy + "' && cp -a '" + Tree + "' '" + copy + "' && rm -f '" + copy +
-               "/.complete' && sync");
-}
-
-}  // namespace
+using namespace qbbench;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qb::TApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    if (!std::filesystem::exists(Tree + "/.complete")) {
-        std::fprintf(stderr, "%s is missing; run bench/bench_batch.sh once first\n", Tree.c_str());
-        return 1;
-    }
+    if (!TreeExists()) return 1;
     QTemporaryDir programDir;
     const std::string program = programDir.path().toStdString();
     if (!qbbench::MakeProgramFolder(program)) return 1;
     qbbench::TBenchWindow window(program, program, !qEnvironmentVariableIsSet("QB_BENCH_HIDDEN"));
     qb::TMainForm& form = *window;
     const auto& prompts = window.Prompts;
-    form.Edit1->setText("*.htm*");
-    form.CheckBox4->setChecked(true);
-    form.CheckBox1->setChecked(true);
-    form.Edit2->setText("word");
-    form.Edit3->setText("other");
-    form.CheckBox3->setChecked(false);
+    SetReplaceWordInTree(form);
 
-    const std::string sedCopy = Base + "/all-sed", qbCopy = Base + "/all-qb";
+    const std::string sedCopy = TreeBase + "/all-sed", qbCopy = TreeBase + "/all-qb";
     double bestSed = 1e300, bestAll = 1e300, bestScan = 1e300;
     std::printf("round   sed   window: scan   All + save   total   (ms)\n");
     for (int r = 1; r <= rounds; ++r) {
-        if (!Fresh(sedCopy)) return 1;
-        auto t0 = TClock::now();
-        if (!Run("find '" + sedCopy + "' -name '*.htm*' -exec sed -i 's/word/other/g' {} +")) return 1;
-        const double sed = Ms(TClock::now() - t0);
+        if (!FreshCopy(sedCopy)) return 1;
+        const double sed = SedMs(sedCopy);
+        if (sed < 0) return 1;
 
-        if (!Fresh(qbCopy)) return 1;
+        if (!FreshCopy(qbCopy)) return 1;
         form.AutoScanSuppressed = true;
         form.DirectoryListBox1->SetDirectory(qbCopy);
         form.AutoScanSuppressed = false;
-        t0 = TClock::now();
+        const auto t0 = TClock::now();
         qb::TMainForm::RunCommand(form.Scan);
         const auto t1 = TClock::now();
         qb::TMainForm::RunCommand(form.TransformAll);

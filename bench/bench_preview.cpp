@@ -6,6 +6,7 @@
 //                             bench/bench_batch.sh generates (run it once first).
 
 #include "app/ui/tpreviewform.h"
+#include "bench/benchtree.h"
 #include "bench/benchwindow.h"
 #include "discovery/ui/directorylistbox.h"
 #include "platform/ui/tapplication.h"
@@ -23,52 +24,33 @@
 #include <filesystem>
 #include <string>
 
-namespace {
-
-using TClock = std::chrono::steady_clock;
-double Ms(TClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-const std::string Base = "/tmp/qb-bench-batch";
-const std::string Tree = Base + "/tree";
-
-bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-}  // namespace
+using namespace qbbench;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qb::TApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    if (!std::filesystem::exists(Tree + "/.complete")) {
-        std::fprintf(stderr, "%s is missing; run bench/bench_batch.sh once first\n", Tree.c_str());
-        return 1;
-    }
+    if (!TreeExists()) return 1;
     QTemporaryDir programDir;
     const std::string program = programDir.path().toStdString();
     if (!qbbench::MakeProgramFolder(program)) return 1;
     qbbench::TBenchWindow window(program, program);
     qb::TMainForm& form = *window;
-    form.Edit1->setText("*.htm*");
-    form.CheckBox4->setChecked(true);
-    form.CheckBox1->setChecked(true);
-    form.Edit2->setText("word");
-    form.Edit3->setText("other");
-    form.CheckBox3->setChecked(false);
+    SetReplaceWordInTree(form);
     form.AutoScanSuppressed = true;
     form.DirectoryListBox1->SetDirectory(Tree);  // the preview writes nothing: the tree itself
     form.AutoScanSuppressed = false;
     qb::TMainForm::RunCommand(form.Scan);
 
-    const std::string sedCopy = Base + "/preview-sed";
+    const std::string sedCopy = TreeBase + "/preview-sed";
     double bestSed = 1e300, bestFirst = 1e300, bestAll = 1e300;
     std::printf("round   sed   preview: first file shown   complete   (ms)\n");
     for (int r = 1; r <= rounds; ++r) {
-        if (!Run("rm -rf '" + sedCopy + "' && cp -a '" + Tree + "' '" + sedCopy + "' && sync")) return 1;
-        auto t0 = TClock::now();
-        if (!Run("find '" + sedCopy + "' -name '*.htm*' -exec sed -i 's/word/other/g' {} +")) return 1;
-        const double sed = Ms(TClock::now() - t0);
+        if (!FreshCopy(sedCopy)) return 1;
+        const double sed = SedMs(sedCopy);
+        if (sed < 0) return 1;
 
-        t0 = TClock::now();
+        const auto t0 = TClock::now();
         qb::TMainForm::RunCommand(form.PreviewAll);
         qb::TPreviewForm* preview = form.PreviewWindow;
         if (!preview) return 1;

@@ -1,8 +1,9 @@
 #include "discovery/drives.h"
 
+#include "platform/readfile.h"
+
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/pathprefix.h"
@@ -91,12 +92,10 @@ std::string UnescapeHex(std::string_view name) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes))
         return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
+    return bytes;
 }
 
 // The device node behind a mount, links resolved; nothing for "tmpfs",

@@ -4,6 +4,8 @@
 #include "transform/linediff.h"
 #include "transform/preview.h"
 
+#include "editor_testfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -76,20 +78,15 @@ TEST(LineDiff, ChangedCharactersAreMarked) {
 class RunPreview : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qb-preview-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Dir = pattern;
+        ASSERT_FALSE(Dir.empty());
     }
-    void TearDown() override { fs::remove_all(Dir); }
     std::string Put(const std::string& name, const std::string& bytes) {
-        std::ofstream(Dir + "/" + name, std::ios::binary) << bytes;
-        return Dir + "/" + name;
+        qbtest::WriteBytes(Folder / name, bytes);
+        return Folder / name;
     }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::string Dir;
+    static std::string Read(const std::string& path) { return qbtest::ReadBytes(path); }
+    qbtest::TTempFolder Folder;
+    std::string Dir = Folder.Path();
 };
 
 // Each reason to pass a file over, and a file that changes, in one run that

@@ -6,6 +6,8 @@
 
 #include "../common/smalldisk.h"
 
+#include "editor_testfiles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,26 +22,21 @@ using namespace qb;
 class RunJournal : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "qb-journal-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Dir = pattern;
+        ASSERT_FALSE(Dir.empty());
         Journal = Dir + "/journal";
     }
-    void TearDown() override { fs::remove_all(Dir); }
     std::string Put(const std::string& name, const std::string& bytes) {
-        std::ofstream(Dir + "/" + name, std::ios::binary) << bytes;
-        return Dir + "/" + name;
+        qbtest::WriteBytes(Folder / name, bytes);
+        return Folder / name;
     }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    static std::string Read(const std::string& path) { return qbtest::ReadBytes(path); }
     static ino_t Inode(const std::string& path) {
         struct stat st{};
         stat(path.c_str(), &st);
         return st.st_ino;
     }
-    std::string Dir, Journal;
+    qbtest::TTempFolder Folder;
+    std::string Dir = Folder.Path(), Journal;
 };
 
 // A replaced file is kept as itself (its inode, no copy); a file with two
