@@ -5,6 +5,7 @@
 //                         bench/bench_batch.sh generates (run it once first).
 
 #include "bench/benchtree.h"
+#include "app/ui/windowrun.h"
 #include "bench/benchwindow.h"
 #include "discovery/ui/directorylistbox.h"
 #include "platform/ui/tapplication.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     qb::TMainForm& form = *window;
     const auto& prompts = window.Prompts;
     SetReplaceWordInTree(form);
+    // QB_BENCH_NO_JOURNAL: All as with RunJournal=0, to see what the journal costs.
+    if (qEnvironmentVariableIsSet("QB_BENCH_NO_JOURNAL")) form.RunJournal->Enabled = false;
 
     const std::string sedCopy = TreeBase + "/all-sed", qbCopy = TreeBase + "/all-qb";
     double bestSed = 1e300, bestAll = 1e300, bestScan = 1e300;

@@ -233,7 +233,9 @@ bool TEditorDocument::WouldLoseBytes(const std::string& target) const {
 void TEditorDocument::EndLoad(TLineBreakStyle style) {
     LineBreakStyle = style;
     FLoadingText = false;
-    if (!EditorInSync()) ScheduleView(0);  // the last line may have been waiting for its end
+    // The last line may have been waiting for its end. Not at once: All loads
+    // many files between two steps of the view, which shows only the last.
+    if (!EditorInSync()) ScheduleView(ViewDelayMs);
 }
 
 // ---- the view --------------------------------------------------------------------

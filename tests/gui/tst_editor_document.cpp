@@ -185,6 +185,19 @@ private slots:
         QTest::keyClicks(w->Memo2, "!");
         QCOMPARE(DocumentText(w), std::string("third!"));
 
+        // A loaded file waits for the view's delay too: All loads thousands of
+        // files between two repaints, and the widget must not lay out each.
+        doc.ViewDelayMs = 60000;
+        ListFiles(w, {{folder.DataDir + "a.txt", "loaded\n"}});
+        QVERIFY(w->LoadDocument(0));
+        QApplication::processEvents();
+        QVERIFY(!doc.EditorInSync());
+        QCOMPARE(w->Memo2->toPlainText(), QString("third!"));
+        doc.SyncEditor();
+        QCOMPARE(w->Memo2->toPlainText(), QString("loaded\n"));
+        doc.ViewDelayMs = 50;
+        doc.SetText("third!");
+
         // Setting the same text again is no change.
         w->Modified = false;
         doc.SetText("third!");
