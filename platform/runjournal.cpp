@@ -21,6 +21,13 @@ namespace qb {
 namespace {
 
 constexpr const char* ManifestName = "manifest";
+// What a finished run keeps, in bytes, as decimal text: the limits are
+// checked at the end of every run, and walking every run kept for it would
+// cost more than the run.
+constexpr const char* SizeName = "size";
+// A run being dropped: renamed at once, so that it is no longer listed, and
+// removed when there is time.
+constexpr std::string_view DroppedPrefix = ".dropped-";
 constexpr const char* ManifestMagic = "quillbatch-run 1";
 
 std::string Absolute(const std::string& path) {
@@ -90,11 +97,18 @@ std::string NowText() {
 }
 
 std::uint64_t RunBytes(const std::string& runFolder) {
-    std::uint64_t total = 0;
+    std::string stored;
+    if (ReadFileBytes(runFolder + "/" + SizeName, stored)) {
+        char* end = nullptr;
+        const unsigned long long size = std::strtoull(stored.c_str(), &end, 10);
+        if (end != stored.c_str() && *end == '\0') return size;
+    }
+    std::uint64_t total = 0;  // a run finished before sizes were stored, or cut short
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(runFolder, ec)) {
         struct stat st;
-        if (::lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += static_cast<std::uint64_t>(st.st_size);
+        if (::lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            total += static_cast<std::uint64_t>(st.st_size);
     }
     return total;
 }
@@ -225,6 +239,7 @@ std::string TRunJournal::KeepOld(const std::string& target, const struct stat& o
         return failure(err);
     }
     ++FEntries;
+    FKeptBytes += oldBytes.size();
     FLastKept[target] = kept;
     return std::string();
 }
@@ -234,7 +249,10 @@ void TRunJournal::SaveFailed(const std::string& target) {
     auto found = FLastKept.find(target);
     if (found == FLastKept.end()) return;
     if (AppendLine("failed " + found->second)) {
-        ::unlink((FRunFolder + "/" + found->second).c_str());
+        const std::string keptPath = FRunFolder + "/" + found->second;
+        struct stat st;
+        if (::lstat(keptPath.c_str(), &st) == 0) FKeptBytes -= std::min<std::uint64_t>(FKeptBytes, st.st_size);
+        ::unlink(keptPath.c_str());
         --FEntries;
     }
     FLastKept.erase(found);
@@ -246,25 +264,42 @@ void TRunJournal::Renamed(const std::string& from, const std::string& to) {
         ++FEntries;
 }
 
-void TRunJournal::Finish() {
+void TRunJournal::Finish(TDropped dropped) {
     if (FManifest < 0) return;
     AppendLine("end");
+    struct stat manifest;
+    const std::uint64_t size = FKeptBytes + (::fstat(FManifest, &manifest) == 0 ? manifest.st_size : 0);
     ::close(FManifest);
     FManifest = -1;
     std::error_code ec;
     if (FEntries == 0) std::filesystem::remove_all(FRunFolder, ec);
+    else WriteNewFile(FRunFolder + "/" + SizeName, std::to_string(size));
     std::vector<std::string> runs = ListJournalRuns(FFolder);
     runs.erase(std::remove(runs.begin(), runs.end(), FId), runs.end());
+    auto drop = [&](const std::string& run) {
+        const std::string from = FFolder + "/" + run;
+        if (::rename(from.c_str(), (FFolder + "/" + std::string(DroppedPrefix) + run).c_str()) != 0)
+            std::filesystem::remove_all(from, ec);
+    };
     std::size_t keep = FLimits.MaxRuns - (FEntries > 0 && FLimits.MaxRuns > 0 ? 1 : 0);  // besides this one
     std::size_t first = 0;
-    for (; runs.size() - first > keep; ++first) std::filesystem::remove_all(FFolder + "/" + runs[first], ec);
-    std::uint64_t total = FEntries ? RunBytes(FRunFolder) : 0;
+    for (; runs.size() - first > keep; ++first) drop(runs[first]);
+    std::uint64_t total = FEntries ? size : 0;
     std::vector<std::uint64_t> sizes;
     for (std::size_t i = first; i < runs.size(); ++i) total += sizes.emplace_back(RunBytes(FFolder + "/" + runs[i]));
     for (std::size_t i = 0; total > FLimits.MaxBytes && i < sizes.size(); ++i) {
-        std::filesystem::remove_all(FFolder + "/" + runs[first + i], ec);
+        drop(runs[first + i]);
         total -= sizes[i];
     }
+    if (dropped == TDropped::RemovedNow) RemoveDroppedRuns(FFolder);
+}
+
+void RemoveDroppedRuns(const std::string& folder) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> dropped;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().filename().string().starts_with(DroppedPrefix)) dropped.push_back(e.path());
+    for (const auto& path : dropped) std::filesystem::remove_all(path, ec);
 }
 
 std::vector<std::string> ListJournalRuns(const std::string& folder) {
@@ -272,7 +307,8 @@ std::vector<std::string> ListJournalRuns(const std::string& folder) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
         struct stat st;
-        if (::stat((e.path() / ManifestName).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (!e.path().filename().string().starts_with('.') && ::stat((e.path() / ManifestName).c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode))
             runs.push_back(e.path().filename().string());
     }
     std::sort(runs.begin(), runs.end());

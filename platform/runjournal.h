@@ -74,8 +74,11 @@ public:
     void SaveFailed(const std::string& target) override;
     // After a rename of the run; safe from several threads.
     void Renamed(const std::string& from, const std::string& to);
-    // Ends the run; a run that kept nothing leaves nothing. Drops old runs.
-    void Finish();
+    // Ends the run; a run that kept nothing leaves nothing. Drops old runs:
+    // they are no longer listed at once, and their files are removed now or,
+    // where that would keep the user waiting, by RemoveDroppedRuns later.
+    enum class TDropped { RemovedNow, RemovedLater };
+    void Finish(TDropped dropped = TDropped::RemovedNow);
 
     const std::string& Id() const { return FId; }
     const std::string& Folder() const { return FFolder; }
@@ -88,8 +91,12 @@ private:
     std::mutex FLock;
     int FManifest = -1;
     std::size_t FKept = 0, FEntries = 0;
+    std::uint64_t FKeptBytes = 0;
     std::map<std::string, std::string> FLastKept;  // target -> the name its old file was last kept under
 };
+
+// Removes the files of the runs Finish dropped; safe from any thread.
+void RemoveDroppedRuns(const std::string& folder = RunJournalFolder());
 
 // The runs kept in folder, oldest first (their folder names sort by time).
 std::vector<std::string> ListJournalRuns(const std::string& folder = RunJournalFolder());

@@ -1,11 +1,10 @@
 #include "app/batch/batchpool.h"
 
+#include "platform/descriptorcloser.h"
 #include "transform/runfileset.h"
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
-#include <fcntl.h>
 #include <unistd.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -21,62 +20,6 @@ bool IsLink(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
-
-// Closes descriptors on threads of their own. A file that a save replaced is
-// freed when its last descriptor closes, and freeing waits for the disk
-// (a discard of its blocks on a file system mounted with "discard"): held
-// open through the save, that wait leaves the job's path.
-class TCloser {
-public:
-    explicit TCloser(int threads) {
-        for (int t = 0; t < threads; ++t) {
-            try {
-                FThreads.emplace_back([this] { Run(); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-    }
-    ~TCloser() {
-        {
-            std::lock_guard<std::mutex> lock(FLock);
-            FDone = true;
-        }
-        FWork.notify_all();
-        for (std::thread& t : FThreads) t.join();
-    }
-    void Close(int fd) {
-        {
-            std::lock_guard<std::mutex> lock(FLock);
-            if (!FThreads.empty() && FQueue.size() < 256) {
-                FQueue.push_back(fd);
-                FWork.notify_one();
-                return;
-            }
-        }
-        ::close(fd);
-    }
-
-private:
-    void Run() {
-        std::unique_lock<std::mutex> lock(FLock);
-        for (;;) {
-            FWork.wait(lock, [&] { return FDone || !FQueue.empty(); });
-            if (FQueue.empty()) return;
-            const int fd = FQueue.front();
-            FQueue.pop_front();
-            lock.unlock();
-            ::close(fd);
-            lock.lock();
-        }
-    }
-
-    std::mutex FLock;
-    std::condition_variable FWork;
-    std::deque<int> FQueue;
-    bool FDone = false;
-    std::vector<std::thread> FThreads;
-};
 
 // How one run of several jobs stays the run of one job:
 //
@@ -137,7 +80,7 @@ private:
     int FRunning = 0;        // jobs still working
     std::vector<TListedFile> FSlots;  // file i in SlotOf(i)
     std::vector<char> FReady;
-    TCloser* FCloser = nullptr;
+    TDescriptorCloser* FCloser = nullptr;
 };
 
 // The first step of a file, taken in the order of the list.
@@ -157,8 +100,7 @@ TBatchPool::TStart TBatchPool::Begin(int32_t index, TListedFile& result) {
 
 void TBatchPool::Transform(TListedFile& result) {
     const std::string path = result.Outcome.Path;
-    // O_PATH: holds the file without opening it, so a device a link leads to is never opened.
-    const int keep = FCloser ? ::open(path.c_str(), O_PATH | O_CLOEXEC) : -1;
+    const int keep = FCloser ? HoldFile(path.c_str()) : -1;
     GuardFileWork(path, result.Outcome, [&] { TransformBatchFile(FOptions, path, result.Outcome); });
     if (keep < 0) return;
     if (result.Outcome.Changed) FCloser->Close(keep);
@@ -215,7 +157,7 @@ int32_t TBatchPool::RunJobs(int jobs, const TListedFileProc& onDone) {
     FSlots.resize(static_cast<std::size_t>(Window));
     FReady.assign(static_cast<std::size_t>(Window), 0);
     FRunning = jobs;
-    TCloser closer(jobs);
+    TDescriptorCloser closer(jobs);
     FCloser = &closer;
     std::vector<std::thread> threads;
     for (int j = 0; j < jobs; ++j) {

@@ -9,6 +9,7 @@
 #include "discovery/ui/directorylistbox.h"
 #include "discovery/ui/filelistview.h"
 #include "discovery/ui/scanstate.h"
+#include "editor/savebehind.h"
 #include "editor/ui/editordocument.h"
 #include "editor/ui/pathbox.h"
 #include "platform/inifile.h"

@@ -41,6 +41,8 @@ class TEditorDocument;
 class TEditorPrompts;
 class TPreviewForm;
 class TWindowRun;
+class TSaveBehind;
+struct TBehindSave;
 class IDriveProvider;
 
 // Where the window finds the desktop; tests put scripted services and
@@ -219,6 +221,7 @@ public:
     TTransformOptions TransformOptions() const;  // as the transformation bar holds them
     bool TransformDocument();
     bool TransformNextFile(bool askWrap);
+    bool LoadAndTransform(int index);
     bool TransformPrevFile(bool askWrap);
     void TransformExecute();
     void TransformNextExecute();
@@ -245,6 +248,22 @@ public:
     void Edit7Change();
     void Memo2Change();
     void SaveExecute();
+    // All writes each file on a thread of its own while it loads and
+    // transforms the next. Wait waits for that save and keeps a failure;
+    // Finish then brings the window back to the failed file and saves it
+    // here, with the questions and the offer of Save As that any failed save
+    // brings, and returns false.
+    bool StartSaveBehind();
+    void WaitSaveBehind();
+    bool FinishSaveBehind();
+    struct TSaveBehindState {
+        bool Allowed = false;  // the step of All under way may leave its save behind
+        bool Here = false;     // a failed save is made again here
+        int Row = -1;          // the list's row when the save in hand began
+        std::size_t SelStart = 0, SelLength = 0;
+        std::unique_ptr<TBehindSave> Failed;
+    } SaveBehind;
+    std::unique_ptr<TSaveBehind> SavesBehind;
     void SpeedButton1Click();
     void SaveAsExecute();
     void SetReadOnlyMode(bool value);

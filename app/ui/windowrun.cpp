@@ -1,9 +1,12 @@
 #include "app/ui/windowrun.h"
 
+#include <system_error>
+
 namespace qb {
 
 TWindowRun::~TWindowRun() {
     if (FJournal) FJournal->Finish();
+    if (FRemover.joinable()) FRemover.join();
 }
 
 void TWindowRun::Open() { ++FDepth; }
@@ -11,9 +14,28 @@ void TWindowRun::Open() { ++FDepth; }
 void TWindowRun::Close() {
     if (--FDepth > 0) return;
     FDepth = 0;
-    if (FJournal) FJournal->Finish();
+    if (FJournal) {
+        FJournal->Finish(TRunJournal::TDropped::RemovedLater);
+        RemoveDroppedRuns();
+    }
     FJournal.reset();
     FState = TState::NotStarted;
+}
+
+// One remover at a time; what a running one misses, the next one removes.
+void TWindowRun::RemoveDroppedRuns() {
+    if (FRemoving.load()) return;
+    if (FRemover.joinable()) FRemover.join();
+    FRemoving = true;
+    try {
+        FRemover = std::thread([this, folder = FJournal->Folder()] {
+            qb::RemoveDroppedRuns(folder);
+            FRemoving = false;
+        });
+    } catch (const std::system_error&) {
+        qb::RemoveDroppedRuns(FJournal->Folder());
+        FRemoving = false;
+    }
 }
 
 TWindowRun::TState TWindowRun::Failed(const std::string& failure) {
@@ -53,6 +75,20 @@ std::string TWindowRun::KeepOld(const std::string& target, const struct stat& ol
 void TWindowRun::SaveFailed(const std::string& target) {
     if (FJournal) FJournal->SaveFailed(target);
 }
+
+bool TWindowRun::ForOtherThread(IKeepOldFile*& keep) {
+    if (FDepth == 0) return false;  // a save of its own: its run would end before it
+    const TState state = Start();
+    keep = state == TState::Journal ? &FQuietKeep : nullptr;
+    return state != TState::Refused;
+}
+
+std::string TWindowRun::TQuietKeep::KeepOld(const std::string& target, const struct stat& old,
+                                            std::string_view newBytes, bool replacing) {
+    return FRun.FJournal->KeepOld(target, old, newBytes, replacing);
+}
+
+void TWindowRun::TQuietKeep::SaveFailed(const std::string& target) { FRun.FJournal->SaveFailed(target); }
 
 void TWindowRun::Renamed(const std::string& from, const std::string& to) {
     if (FDepth > 0 && Start() == TState::Journal) FJournal->Renamed(from, to);

@@ -9,8 +9,10 @@
 #include "platform/prompt.h"
 #include "platform/runjournal.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace qb {
 
@@ -25,6 +27,14 @@ public:
                         bool replacing) override;
     void SaveFailed(const std::string& target) override;
     void Renamed(const std::string& from, const std::string& to);
+    // For a save on another thread, which must not ask: the journal is begun
+    // here (asking if it cannot be), and keep is what that save keeps its old
+    // file with, or null when the run goes on without a journal. False when
+    // the save must be made here: outside a run, or the user would not go on
+    // without the journal. A failure of the journal on that thread fails the
+    // save; made again here, it asks as any save does. The window thread
+    // leaves the journal alone while such a save is in hand.
+    bool ForOtherThread(IKeepOldFile*& keep);
     bool Enabled = true;  // the journal is kept at all
 
 private:
@@ -33,7 +43,26 @@ private:
     // Asks once per run; the answer holds for the rest of the run.
     TState Failed(const std::string& failure);
 
+    // Keeps old files in the journal; never asks.
+    class TQuietKeep : public IKeepOldFile {
+    public:
+        explicit TQuietKeep(TWindowRun& run) : FRun(run) {}
+        std::string KeepOld(const std::string& target, const struct stat& old, std::string_view newBytes,
+                            bool replacing) override;
+        void SaveFailed(const std::string& target) override;
+
+    private:
+        TWindowRun& FRun;
+    };
+
+    // Removes the runs the journal dropped on a thread of its own: a run of
+    // thousands of files takes a while to remove, and the user need not wait.
+    void RemoveDroppedRuns();
+
     IPromptService& FPrompts;
+    TQuietKeep FQuietKeep{*this};
+    std::thread FRemover;
+    std::atomic<bool> FRemoving{false};
     int FDepth = 0;
     std::unique_ptr<TRunJournal> FJournal;
     TState FState = TState::NotStarted;

@@ -73,6 +73,7 @@ public:
     // over that file (under any of its names) it would destroy those bytes.
     void SetLossySource(const std::string& path);  // "": the text is faithful
     bool WouldLoseBytes(const std::string& target) const;
+    bool HasLossySource() const { return FLossy; }
 
     // ---- the view ---------------------------------------------------------------
     // Brings the widget fully up to date now.

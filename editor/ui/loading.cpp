@@ -68,6 +68,7 @@ bool TMainForm::LoadDocument(int index) {
                 more = Document->ReadBlock(reader);
                 if (reader.NeededReplacement() && !ReadOnlyMode) SetReadOnlyMode(true);
                 if (sinceEvents.elapsed() >= Document->EventIntervalMs) {
+                    WaitSaveBehind();  // nothing is written while the window handles events
                     QApplication::processEvents();
                     sinceEvents.restart();
                 }

@@ -10,8 +10,11 @@
 
 #include "app/ui/windowrun.h"
 
+#include "discovery/ui/filelistview.h"
 #include "editor/documentsaver.h"
+#include "editor/savebehind.h"
 #include "editor/ui/editordocument.h"
+#include "platform/scopedflag.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -60,6 +63,8 @@ void TMainForm::SaveExecute() {
         error = "Cannot save over " + CurrentFile + ": the editor does not hold this file's own bytes "
                 "(what is not text is shown as \"?\"), and saving would destroy them. Under another name "
                 "the text is written as shown.";
+    } else if (write && StartSaveBehind()) {
+        // The file is written while All goes on with the next one.
     } else if (write) {
         // All puts its files on the disk once, when it ends. A save outside
         // a run is a run of its own.
@@ -78,6 +83,54 @@ void TMainForm::SaveExecute() {
     if (Prompts().Ask(error + "\n\nDo you want to save this file with another name?", "Error",
                       StyleErrorYesNo) == AnswerYes)
         RunCommand(SaveAs);
+}
+
+bool TMainForm::StartSaveBehind() {
+    // Where a question may come before the next file is done, the save is made here.
+    if (!SaveBehind.Allowed || SaveBehind.Here || CheckBox3->isChecked() || Document->HasLossySource())
+        return false;
+    if (!FinishSaveBehind()) return false;
+    IKeepOldFile* keep = nullptr;
+    if (!RunJournal->ForOtherThread(keep)) return false;
+    if (!SavesBehind) SavesBehind = std::make_unique<TSaveBehind>();
+    SaveBehind.Row = ListBox1->ItemIndex();
+    SaveBehind.SelStart = Document->SelectionStart();
+    SaveBehind.SelLength = Document->SelectionLength();
+    SavesBehind->Start({CurrentFile, std::string(Document->Text()), Document->LineBreakStyle, keep, {}});
+    return true;
+}
+
+void TMainForm::WaitSaveBehind() {
+    if (!SavesBehind || !SavesBehind->Busy()) return;
+    TBehindSave save = SavesBehind->Wait();
+    if (save.Result) AllWritten.Add(save.Path);
+    else SaveBehind.Failed = std::make_unique<TBehindSave>(std::move(save));
+}
+
+bool TMainForm::FinishSaveBehind() {
+    WaitSaveBehind();
+    if (!SaveBehind.Failed) return true;
+    const std::unique_ptr<TBehindSave> save = std::move(SaveBehind.Failed);
+    // The window as it was when the save began: its text, the place in it,
+    // the file and its row.
+    Document->SetText(save->Text);
+    Document->LineBreakStyle = save->Style;
+    Document->SetLossySource(std::string());
+    Document->Select(SaveBehind.SelStart, SaveBehind.SelLength);
+    CurrentFile = save->Path;
+    ShowCurrentFileLabel();
+    ShowPathBox(CurrentFile);
+    ListBox1->SetItemIndex(SaveBehind.Row);
+    SetReadOnlyMode(false);
+    Modified = true;
+    UpdateCaption();
+    {
+        const TScopedFlag here(SaveBehind.Here);
+        SaveExecute();
+    }
+    // As after any failed save, the next file is loaded over the text.
+    Modified = false;
+    return false;
 }
 
 void TMainForm::SpeedButton1Click() {

@@ -132,8 +132,22 @@ bool TMainForm::TransformNextFile(bool askWrap) {
         LastIndex = -1;
     }
     ++LastIndex;
-    if (!LoadDocument(LastIndex)) return false;
-    return TransformDocument();
+    return LoadAndTransform(LastIndex);
+}
+
+// The save of the file before may still be under way (All). It is waited for
+// before this file's name may change and before the window handles its
+// events; when it failed, the window went back to that file, and this one is
+// loaded again.
+bool TMainForm::LoadAndTransform(int index) {
+    for (;;) {
+        const bool loaded = LoadDocument(index);
+        if ((!loaded || ProcessNames) && !FinishSaveBehind()) continue;
+        if (!loaded) return false;
+        const bool done = TransformDocument();
+        if (!FinishSaveBehind()) continue;
+        return done;
+    }
 }
 
 bool TMainForm::TransformPrevFile(bool askWrap) {
@@ -148,8 +162,7 @@ bool TMainForm::TransformPrevFile(bool askWrap) {
         LastIndex = count;
     }
     --LastIndex;
-    if (!LoadDocument(LastIndex)) return false;
-    return TransformDocument();
+    return LoadAndTransform(LastIndex);
 }
 
 void TMainForm::TransformExecute() {
@@ -202,15 +215,18 @@ void TMainForm::TransformAllExecute() {
             // The list is read afresh each time: a scan started from inside the
             // loop may change it, and the run then ends at its end.
             while (!AbortRequested && LastIndex < FileList->GetCount() - 1) {
-                if (met.EarlierName(std::string(FileList->Get(LastIndex + 1))))
+                if (met.EarlierName(std::string(FileList->Get(LastIndex + 1)))) {
                     ++LastIndex;  // another name of a file done in this run: passed over
-                else
+                } else {
+                    const TScopedFlag behind(SaveBehind.Allowed);
                     TransformNextFile(false);
+                }
                 painting.ProcessEvents();
             }
         } catch (...) {
             failure = std::current_exception();
         }
+        FinishSaveBehind();
     }
     // Saves during the run leave flushing to the system; the outermost run
     // puts them on the disk once when it ends, however it ends.

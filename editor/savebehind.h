@@ -1,0 +1,58 @@
+#pragma once
+// A save of the editor's text that goes on on a thread of its own while the
+// caller goes on with other work: All writes one file while it loads and
+// transforms the next. One save at a time is in hand; the caller waits for
+// it before anything that could see its result or depend on it.
+
+#include "editor/documentsaver.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace qb {
+
+class TDescriptorCloser;
+
+struct TBehindSave {
+    std::string Path;
+    std::string Text;  // with "\n" line breaks
+    TLineBreakStyle Style = TLineBreakStyle::None;
+    IKeepOldFile* Keep = nullptr;  // used on the saving thread only while the save is in hand
+    TWriteResult Result;           // once waited for
+};
+
+class TSaveBehind {
+public:
+    TSaveBehind();
+    ~TSaveBehind();  // waits for the save in hand
+    TSaveBehind(const TSaveBehind&) = delete;
+    TSaveBehind& operator=(const TSaveBehind&) = delete;
+
+    // Begins the save; one still in hand is waited for first and forgotten.
+    // Written as SaveDocumentText does, with the flush left to the caller.
+    // Without a thread of its own (the system gives none) it saves here.
+    void Start(TBehindSave save);
+    // A save was started and not yet waited for.
+    bool Busy() const { return FBusy; }
+    // Waits for the save in hand and hands it back with its result.
+    TBehindSave Wait();
+
+private:
+    void Run();
+    void Save();
+
+    std::unique_ptr<TDescriptorCloser> FCloser;
+    std::thread FThread;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    TBehindSave FSave;
+    bool FBusy = false;      // the caller's view: started, not yet waited for
+    bool FPending = false;   // the thread has a save to do
+    bool FDone = false;      // the thread finished it
+    bool FQuit = false;
+};
+
+}  // namespace qb
