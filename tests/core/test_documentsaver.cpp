@@ -1,5 +1,6 @@
 #include "editor/documentloader.h"
 #include "editor/documentsaver.h"
+#include "editor/savebehind.h"
 
 #include "editor_testfiles.h"
 
@@ -7,6 +8,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace qb;
 using qbtest::TTempFolder;
@@ -63,4 +65,39 @@ TEST(DocumentSaver, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(error, "Stream write error");
     EXPECT_EQ(qbtest::ReadBytes(path), old);
     EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
+// A save on the saver's own thread: written as SaveDocumentText writes it,
+// handed back with its result, one after another; a failure comes back with
+// the text it could not write, and a save still in hand at the end is
+// finished, not dropped.
+TEST(DocumentSaver, SaveBehindWritesOnItsOwnThreadAndHandsTheSaveBack) {
+    TTempFolder dir;
+    const std::string crlf = dir / "crlf.txt", refused = dir / "refused.txt", last = dir / "last.txt";
+    qbtest::WriteBytes(crlf, "old\r\n");
+    qbtest::WriteBytes(refused, "old\n");
+    ASSERT_EQ(::chmod(refused.c_str(), 0444), 0);  // no write bit: refused even to root
+    qbtest::WriteBytes(last, "old\n");
+    {
+        TSaveBehind saver;
+        EXPECT_FALSE(saver.Busy());
+        saver.Start({crlf, "one\ntwo\n", TLineBreakStyle::CRLF, nullptr, {}});
+        EXPECT_TRUE(saver.Busy());
+        TBehindSave done = saver.Wait();
+        EXPECT_FALSE(saver.Busy());
+        EXPECT_TRUE(done.Result) << done.Result.SystemMessage;
+        EXPECT_EQ(done.Path, crlf);
+        EXPECT_EQ(qbtest::ReadBytes(crlf), "one\r\ntwo\r\n");
+
+        saver.Start({refused, "new\n", TLineBreakStyle::LF, nullptr, {}});
+        done = saver.Wait();
+        EXPECT_FALSE(done.Result);
+        EXPECT_EQ(SaveErrorText(done.Result, refused), "Cannot create file " + refused);
+        EXPECT_EQ(done.Text, "new\n");
+        EXPECT_EQ(qbtest::ReadBytes(refused), "old\n");
+
+        saver.Start({last, "new\n", TLineBreakStyle::LF, nullptr, {}});
+    }
+    EXPECT_EQ(qbtest::ReadBytes(last), "new\n");
+    EXPECT_EQ(dir.EntryCount(), 3u);  // no temporary file left
 }

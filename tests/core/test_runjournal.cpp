@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -101,6 +102,32 @@ TEST_F(RunJournal, DropsTheOldestRunsBeyondItsLimits) {
     empty.Finish();
     EXPECT_FALSE(fs::exists(Journal + "/" + empty.Id()));
     EXPECT_EQ(ListJournalRuns(Journal).size(), 2u);
+}
+
+// A finished run stores its size, so the limits are checked without walking
+// every run kept; a dropped run is no longer listed at once, and its files
+// can be removed later, by another thread.
+TEST_F(RunJournal, DroppedRunsGoAtOnceFromTheListAndTheirFilesLater) {
+    const std::string file = Put("a.htm", std::string(1000, 'a'));
+    auto oneRun = [&](TJournalLimits limits, TRunJournal::TDropped dropped) {
+        TRunJournal journal(Journal, limits);
+        EXPECT_EQ(journal.Begin("batch", Dir), "");
+        EXPECT_TRUE(WriteFileSafely(file, std::string(1000, 'b'), TFlush::Deferred, &journal));
+        journal.Finish(dropped);
+        return journal.Id();
+    };
+    const std::string first = oneRun({10, 1 << 20}, TRunJournal::TDropped::RemovedNow);
+    const std::string size = Read(Journal + "/" + first + "/size");
+    EXPECT_EQ(size, std::to_string(1000 + fs::file_size(Journal + "/" + first + "/manifest")));
+    // The stored size is what counts: said to be large, the run is dropped by the next one.
+    qbtest::WriteBytes(Journal + "/" + first + "/size", "5000000");
+    const std::string second = oneRun({10, 1 << 20}, TRunJournal::TDropped::RemovedLater);
+    EXPECT_EQ(ListJournalRuns(Journal), std::vector<std::string>{second});
+    EXPECT_TRUE(fs::exists(Journal + "/.dropped-" + first + "/1"));
+    std::thread([&] { RemoveDroppedRuns(Journal); }).join();
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(Journal)) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{second});
 }
 
 // A save that fails after its old file was kept (a full disk under a file

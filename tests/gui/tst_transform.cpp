@@ -1,7 +1,7 @@
 // The transformation commands over real files: Transform, Next, Previous,
 // All and Abort, the questions they ask, and what ends up on disk.
 
-#include "support/fixture.h"
+#include "support/editorfixture.h"
 
 #include "discovery/ui/filelistview.h"
 #include "editor/ui/editordocument.h"
@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace qbtest;
 using qb::AnswerCancel;
@@ -254,6 +255,58 @@ private slots:
         run.SaveEditor();
         QCOMPARE(ReadFile(dir + "a.htm"), std::string("x!\n"));
         QCOMPARE(ReadFile(dir + "b.htm"), std::string("x!\n"));
+    }
+
+    // All writes a file while it goes on with the next one. A file it could
+    // not write is shown again, as it was, for the question and for Save As;
+    // All then goes on with the files after it, which are written as usual.
+    void AllGoesBackToAFileItCouldNotSave_data() {
+        QTest::addColumn<bool>("saveAs");
+        QTest::newRow("not under another name") << false;
+        QTest::newRow("under another name") << true;
+    }
+    void AllGoesBackToAFileItCouldNotSave() {
+        QFETCH(bool, saveAs);
+        TRun run(4);
+        auto& w = run.w();
+        const std::string refused = run.Paths[1], copy = run.Folder.DataDir + "copy.htm";
+        QCOMPARE(::chmod(refused.c_str(), 0444), 0);  // no write bit: refused even to root
+        w.Prompts.Queue({saveAs ? AnswerYes : AnswerNo});
+        if (saveAs) w.Dialogs.SaveAnswers.push_back(QString::fromStdString(copy));
+        struct TSeen {
+            std::string File, Text, Box;
+            int Row;
+            bool Modified;
+            QString Shown;
+        };
+        std::vector<TSeen> seen;
+        w.Prompts.OnAsk = [&](const qb::TAskedQuestion&) {
+            seen.push_back({w->CurrentFile, DocumentText(w), w->Edit7->text().toStdString(),
+                            w->ListBox1->ItemIndex(), w->Modified, w->Memo2->toPlainText()});
+        };
+        qb::TMainForm::RunCommand(w->TransformAll);
+
+        QCOMPARE(w.Prompts.Asked.size(), std::size_t(1));
+        QCOMPARE(w.Prompts.Asked[0].Text,
+                 "Cannot create file " + refused + "\n\nDo you want to save this file with another name?");
+        QCOMPARE(seen.size(), std::size_t(1));
+        QCOMPARE(seen[0].File, refused);
+        QCOMPARE(seen[0].Text, std::string("y1\n"));
+        QCOMPARE(seen[0].Box, refused);
+        QCOMPARE(seen[0].Row, 1);
+        QVERIFY(seen[0].Modified);
+        QCOMPARE(seen[0].Shown, QString("y1\n"));
+        QCOMPARE(w.Dialogs.SaveRequests.size(), std::size_t(saveAs ? 1 : 0));
+
+        // All went on to the end: the last file waits in the editor.
+        QCOMPARE(w->CurrentFile, run.Paths[3]);
+        QCOMPARE(w->ListBox1->ItemIndex(), 3);
+        QCOMPARE(w->LastIndex, -1);
+        run.SaveEditor();
+        QCOMPARE(run.Transformed(), (std::vector<int>{0, 2, 3}));
+        QCOMPARE(ReadFile(refused), std::string("x1\n"));
+        QCOMPARE(std::filesystem::exists(copy), saveAs);
+        if (saveAs) QCOMPARE(ReadFile(copy), std::string("y1\n"));
     }
 
     void EnterInAnEditBoxTransformsTheSelectedFile() {
