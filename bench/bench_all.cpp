@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         bestAll = std::min(bestAll, scan + all);
         bestScan = std::min(bestScan, scan);
     }
-    std::printf("best of %d: sed %.0f ms; window Scan + All %.0f ms (scan %.0f ms) = %.2f x sed (goal <= 3)\n",
+    std::printf("best of %d: sed %.0f ms; window Scan + All %.0f ms (scan %.0f ms) = %.2f x sed (goal <= 1.3)\n",
                 rounds, bestSed, bestAll, bestScan, bestAll / bestSed);
     Run("rm -rf '" + sedCopy + "' '" + qbCopy + "'");
     return 0;

@@ -3,6 +3,7 @@
 #include "platform/descriptorcloser.h"
 #include "platform/inplacewrite.h"
 
+#include <chrono>
 #include <exception>
 #include <system_error>
 
@@ -22,9 +23,10 @@ TSaveBehind::~TSaveBehind() {
 }
 
 // The old file is held until its replacement is in place and let go on the
-// closer's thread: freeing its blocks then waits for the disk there.
+// closer's thread: freeing its blocks then waits for the disk there. A run
+// journal keeps the old file by a link of its own, so nothing is freed.
 void TSaveBehind::Save() {
-    const int old = HoldFile(FSave.Path.c_str());
+    const int old = FSave.Keep ? -1 : HoldFile(FSave.Path.c_str());
     try {
         FSave.Result = SaveDocumentText(FSave.Path, FSave.Text, FSave.Style, TFlush::Deferred, FSave.Keep);
     } catch (const std::exception& e) {  // no memory for the converted text: the old file is whole
@@ -42,38 +44,53 @@ void TSaveBehind::Start(TBehindSave save) {
             FThread = std::thread([this] { Run(); });
         } catch (const std::system_error&) {
             Save();
-            FDone = true;
+            FStage.store(TStage::Done);
             return;
         }
     }
     {
         std::lock_guard<std::mutex> lock(FLock);
-        FPending = true;
-        FDone = false;
+        FStage.store(TStage::Pending, std::memory_order_release);
     }
     FChanged.notify_all();
 }
 
 TBehindSave TSaveBehind::Wait() {
-    {
+    if (!SpinUntil(TStage::Done)) {
         std::unique_lock<std::mutex> lock(FLock);
-        FChanged.wait(lock, [&] { return FDone; });
-        FDone = false;
+        FChanged.wait(lock, [&] { return FStage.load() == TStage::Done; });
     }
+    FStage.store(TStage::Idle);
     FBusy = false;
     return std::move(FSave);
 }
 
+// All hands over a save about every hundred microseconds: the two threads
+// look for each other's step for a short while before they sleep, as
+// waking a sleeping thread takes about as long as a small file's save.
+bool TSaveBehind::SpinUntil(TStage stage) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(SpinMicroseconds);
+    for (int i = 1;; ++i) {
+        if (FStage.load(std::memory_order_acquire) == stage) return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= end) return false;
+    }
+}
+
 void TSaveBehind::Run() {
-    std::unique_lock<std::mutex> lock(FLock);
     for (;;) {
-        FChanged.wait(lock, [&] { return FQuit || FPending; });
-        if (!FPending) return;
-        FPending = false;
-        lock.unlock();
+        if (!SpinUntil(TStage::Pending)) {
+            std::unique_lock<std::mutex> lock(FLock);
+            FChanged.wait(lock, [&] { return FQuit || FStage.load() == TStage::Pending; });
+            if (FStage.load() != TStage::Pending) return;
+        }
         Save();
-        lock.lock();
-        FDone = true;
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FStage.store(TStage::Done, std::memory_order_release);
+        }
         FChanged.notify_all();
     }
 }

@@ -6,6 +6,7 @@
 
 #include "editor/documentsaver.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -41,17 +42,20 @@ public:
     TBehindSave Wait();
 
 private:
+    enum class TStage { Idle, Pending, Done };
+    static constexpr int SpinMicroseconds = 300;
+
     void Run();
     void Save();
+    bool SpinUntil(TStage stage) const;
 
     std::unique_ptr<TDescriptorCloser> FCloser;
     std::thread FThread;
     std::mutex FLock;
     std::condition_variable FChanged;
     TBehindSave FSave;
-    bool FBusy = false;      // the caller's view: started, not yet waited for
-    bool FPending = false;   // the thread has a save to do
-    bool FDone = false;      // the thread finished it
+    bool FBusy = false;  // the caller's view: started, not yet waited for
+    std::atomic<TStage> FStage{TStage::Idle};
     bool FQuit = false;
 };
 
