@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The tests under the sanitizers, each build in a folder of its own:
 #   - AddressSanitizer + UndefinedBehaviorSanitizer: every test;
-#   - ThreadSanitizer: the tests of the file list and the scan, where the
-#     scan's worker and the window thread share the list.
+#   - ThreadSanitizer: the tests where threads share work: the file list and
+#     the scan (the scan's worker and the window thread share the list), All
+#     in the window (it saves on a thread of its own), the saver itself, the
+#     run journal and the batch command's jobs.
 #
 #   scripts/sanitize.sh [asan|tsan]...     both when none is named
 #
@@ -43,11 +45,12 @@ run_tsan() {
   export TSAN_OPTIONS="suppressions=$supp/tsan-qt.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0"
   # Qt's own threads would otherwise run GLib's (uninstrumented) event loop.
   export QT_NO_GLIB=1
-  echo "== ThreadSanitizer: the file list and the scan"
+  echo "== ThreadSanitizer: the file list, the scan, All, the saver, the journal and the batch jobs"
   configure "$dir" "-fsanitize=thread"
-  cmake --build "$dir" --parallel --target core_tests tst_filelist tst_scan
+  cmake --build "$dir" --parallel --target core_tests cli_tests quillbatch-batch tst_filelist tst_scan \
+    tst_transform tst_allsync
   ctest --test-dir "$dir" --output-on-failure --timeout 900 -j "$jobs" \
-    -R '^((FileList|FolderWalk|ScanMask)\.|gui\.tst_(filelist|scan)$)'
+    -R '^((FileList|FolderWalk|ScanMask|DocumentSaver|RunJournal)\.|.*Batch(Jobs|Interrupt)\.|gui\.tst_(filelist|scan|transform|allsync)$)'
 }
 
 modes=("$@")

@@ -13,7 +13,10 @@ void RunOffWindowThread(const std::function<void()>& job) {
     try {
         worker = std::thread([&job, &loop] {
             job();
-            QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+            // By name, not by a functor: no memory of ours goes from this
+            // thread to the window's through Qt's queue, which the thread
+            // checker cannot see into. What the job left is read after join.
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         job();
