@@ -37,6 +37,19 @@ const std::string* TRunFileSet::EarlierName(const std::string& path) {
     return Note(CanonicalName(path, isLink), {st.st_dev, st.st_ino}, st.st_nlink > 1, path);
 }
 
+void TRunFileSet::Renamed(const std::string& from, const std::string& to) {
+    // A name noted under its own folder is a file, not a link (a link is
+    // noted under its target): what was renamed is the file itself.
+    const std::string fromKey = CanonicalName(from, false);
+    if (fromKey.empty()) return;
+    auto found = FByPath.find(fromKey);
+    if (found == FByPath.end()) return;
+    std::string first = std::move(found->second);
+    FByPath.erase(found);
+    if (std::string toKey = CanonicalName(to, false); !toKey.empty())
+        FByPath.insert_or_assign(std::move(toKey), std::move(first));
+}
+
 const std::string* TRunFileSet::Note(std::string canonical, std::pair<dev_t, ino_t> id, bool hardLinked,
                                      const std::string& path) {
     if (auto found = FById.find(id); found != FById.end()) return &found->second;

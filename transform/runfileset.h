@@ -19,6 +19,14 @@ public:
     // counted as met; loading it reports why.
     const std::string* EarlierName(const std::string& path);
 
+    // The file met under from (or under a name that resolved like it) is now
+    // called to: a later name that leads to to is that file. The old name is
+    // free: whatever comes there afterwards is another file. A file not met
+    // under from (not met at all, or met through a symbolic link, whose
+    // target stays where it is) is left as it is. A hard-linked file keeps
+    // its inode through the rename, and so its other key.
+    void Renamed(const std::string& from, const std::string& to);
+
 private:
     const std::string* Note(std::string canonical, std::pair<dev_t, ino_t> id, bool hardLinked,
                             const std::string& path);

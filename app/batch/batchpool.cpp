@@ -24,9 +24,10 @@ bool IsLink(const std::string& path) {
 // How one run of several jobs stays the run of one job:
 //
 // - Files are begun one at a time in the order of the list, and beginning a
-//   file is looking up whether the run met it before (the file set is only
-//   touched there). A file that is not renamed is then loaded, transformed
-//   and saved beside the others: its work touches nothing but the file.
+//   file is looking up whether the run met it before. The file set is only
+//   touched there and where a file is finished, both under the lock. A file
+//   that is not renamed is then loaded, transformed and saved beside the
+//   others: its work touches nothing but the file.
 // - A file that is renamed is worked on alone: no file after it is begun
 //   until it is done. A rename changes the folder for the files after it (a
 //   name taken or freed, a link that now leads somewhere else), so they must
@@ -38,6 +39,9 @@ bool IsLink(const std::string& path) {
 // - Where nothing is renamed, a job begins a block of files of the list at
 //   once, so that two jobs mostly work in different folders: two creates and
 //   renames in one folder wait for each other's hold on it.
+// - The file set learns of a rename once the file is done and before any
+//   file after it is begun: a link listed later to the new name is then the
+//   same file.
 // - Results are handed on in the order of the list; a window of slots bounds
 //   how far the jobs may run ahead of that.
 class TBatchPool {
@@ -60,6 +64,7 @@ private:
 
     TStart Begin(int32_t index, TListedFile& result);
     void Transform(TListedFile& result);
+    void Finish(const TListedFile& result);
     void Work();
     bool Stopping() const { return FStop.load(std::memory_order_acquire); }
     static std::size_t SlotOf(int32_t index) { return static_cast<std::size_t>(index % Window); }
@@ -107,11 +112,20 @@ void TBatchPool::Transform(TListedFile& result) {
     else ::close(keep);
 }
 
+// The last step of a file worked on: the file set learns of its rename.
+void TBatchPool::Finish(const TListedFile& result) {
+    const TFileOutcome& outcome = result.Outcome;
+    if (FRenames && !outcome.NewPath.empty()) FMet.Renamed(outcome.Path, outcome.NewPath);
+}
+
 int32_t TBatchPool::RunAlone(const TListedFileProc& onDone) {
     TListedFile result;
     int32_t done = 0;
     for (; done < FCount && !Stopping(); ++done) {
-        if (Begin(done, result) != TStart::Done) Transform(result);
+        if (Begin(done, result) != TStart::Done) {
+            Transform(result);
+            Finish(result);
+        }
         onDone(done, result);
     }
     return done;
@@ -137,6 +151,7 @@ void TBatchPool::Work() {
             const TStart start = starts[static_cast<std::size_t>(index - first)];
             if (start != TStart::Done) Transform(FSlots[SlotOf(index)]);
             lock.lock();
+            if (start != TStart::Done) Finish(FSlots[SlotOf(index)]);
             if (start == TStart::WorkAlone) {
                 FAlone = false;
                 FMayBegin.notify_all();

@@ -154,7 +154,8 @@ protected:
     TFiles Tree() const {
         TFiles files;
         for (const auto& e : fs::recursive_directory_iterator(Dir)) {
-            std::string name = fs::relative(e.path(), Dir).string();
+            // Lexically: fs::relative would follow a link to the name it leads to.
+            std::string name = e.path().lexically_relative(Dir).string();
             if (e.is_symlink())
                 files[name] = "-> " + fs::read_symlink(e.path()).string();
             else if (e.is_regular_file()) {

@@ -57,6 +57,44 @@ TEST_F(BatchRun, FileListedUnderSeveralNamesIsTransformedOnce) {
     EXPECT_EQ(Tree()["b.htm"], "word!");
 }
 
+// A file the run renames is still the same file under its new name: a
+// symbolic link to that name, listed after it, is passed over as the other
+// names of a file are, by one job or several.
+TEST_F(BatchRun, LinkToTheNewNameOfARenamedFileIsTheSameFile) {
+    // page1.htm becomes leaf1.htm; the link must come after it in the listing.
+    auto make = [&]() -> std::string {
+        for (int k = 0; k < 64; ++k) {
+            fs::remove_all(Dir);
+            fs::create_directory(Dir);
+            const std::string link = "to" + std::to_string(k) + ".htm";
+            // Some file systems list the newest name first, others by a hash of it.
+            if (k % 2 != 0) fs::create_symlink("leaf1.htm", Dir + "/" + link);
+            Put({{"page1.htm", "word"}});
+            if (k % 2 == 0) fs::create_symlink("leaf1.htm", Dir + "/" + link);
+            std::vector<std::string> listed;
+            for (const auto& e : fs::directory_iterator(Dir)) listed.push_back(e.path().filename().string());
+            if (listed == std::vector<std::string>{"page1.htm", link}) return link;
+        }
+        return {};
+    };
+    for (int jobs : {1, 2}) {
+        SCOPED_TRACE("--jobs=" + std::to_string(jobs));
+        const std::string link = make();
+        ASSERT_FALSE(link.empty()) << "this file system never listed the link after the file";
+        TRun run = Run({"--replace", "page", "--with", "leaf", "--names", "--insert", "!", "--after", "word",
+                        "--jobs=" + std::to_string(jobs)});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(run.Out, Replaced("renamed: {D}/page1.htm -> {D}/leaf1.htm\n"
+                                    "changed: {D}/leaf1.htm\n"
+                                    "same file as {D}/page1.htm: {D}/" + link + "\n"
+                                    "2 files scanned, 1 changed, 1 renamed, 0 skipped as read-only, 0 failed, "
+                                    "1 skipped as links to files already done\n",
+                                    "{D}", Dir));
+        EXPECT_EQ(Tree(), (TFiles{{"leaf1.htm", "word!"}, {link, "-> leaf1.htm"}}));
+    }
+}
+
 // A subfolder that cannot be listed is named with the reason and fails the
 // run; the rest of the tree is still done.
 TEST_F(BatchRun, UnreadableSubfolderIsNamedAndFails) {

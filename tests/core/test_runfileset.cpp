@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace qb;
 using qbtest::TTempFolder;
@@ -92,3 +93,79 @@ TEST(RunFileSet, AFileGivenTheInodeOfOneSavedBeforeIsNotThatFile) {
     EXPECT_EQ(Answer(met, heir), "");
     EXPECT_EQ(Answer(met, dir / "a.htm"), dir / "a.htm");
 }
+
+namespace {
+
+struct TLaterName {
+    const char* Name;
+    const char* FirstName;  // "": met for the first time
+};
+
+struct TRenameCase {
+    const char* Title;
+    std::vector<const char*> Met;  // met before the rename, in this order
+    const char* OnDisk;            // renamed on disk to To
+    const char* From;              // the name the set is told of
+    const char* To;
+    bool SavedAfter;               // then replaced by a new file, as a save does
+    bool NewFileAtOldName;         // then another file is made under OnDisk
+    std::vector<TLaterName> Later;
+};
+
+void PrintTo(const TRenameCase& c, std::ostream* os) { *os << c.Title; }
+
+}  // namespace
+
+// After a file the run met was renamed, the names that lead to its new name
+// are that file; its old name is free for another file. A file renamed that
+// was not met, or a symbolic link that was renamed, changes nothing.
+//
+// The folder: page1.htm, other.htm, hard1.htm and hard2.htm (one file),
+// soft.htm -> page1.htm, sub/, and links made before the rename to the names
+// it makes: toleaf.htm -> leaf1.htm, toleafhard.htm -> leafhard.htm.
+class RunFileSetRename : public testing::TestWithParam<TRenameCase> {};
+
+TEST_P(RunFileSetRename, LaterNamesOfTheNewNameGiveTheFirstName) {
+    const TRenameCase& c = GetParam();
+    TTempFolder dir;
+    fs::create_directory(dir / "sub");
+    WriteBytes(dir / "page1.htm", "p");
+    WriteBytes(dir / "other.htm", "o");
+    WriteBytes(dir / "hard1.htm", "h");
+    fs::create_hard_link(dir / "hard1.htm", dir / "hard2.htm");
+    fs::create_symlink("page1.htm", dir / "soft.htm");
+    fs::create_symlink("leaf1.htm", dir / "toleaf.htm");
+    fs::create_symlink("leafhard.htm", dir / "toleafhard.htm");
+
+    TRunFileSet met;
+    for (const char* name : c.Met) ASSERT_EQ(Answer(met, dir / name), "") << name;
+    ASSERT_EQ(::rename((dir / c.OnDisk).c_str(), (dir / c.To).c_str()), 0);
+    met.Renamed(dir / c.From, dir / c.To);
+    if (c.SavedAfter) {
+        WriteBytes(dir / "new.tmp", "saved");
+        ASSERT_EQ(::rename((dir / "new.tmp").c_str(), (dir / c.To).c_str()), 0);
+    }
+    if (c.NewFileAtOldName) WriteBytes(dir / c.OnDisk, "new");
+
+    for (const TLaterName& later : c.Later) {
+        SCOPED_TRACE(later.Name);
+        EXPECT_EQ(Answer(met, dir / later.Name), *later.FirstName ? dir / later.FirstName : "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunFileSetRename, testing::Values(
+    TRenameCase{"FileRenamedAndSaved", {"page1.htm"}, "page1.htm", "page1.htm", "leaf1.htm", true, false,
+                {{"toleaf.htm", "page1.htm"}, {"leaf1.htm", "page1.htm"}, {"other.htm", ""}}},
+    TRenameCase{"MetUnderAnotherSpellingOfTheName", {"sub/../page1.htm"}, "page1.htm", "page1.htm", "leaf1.htm",
+                true, false, {{"toleaf.htm", "sub/../page1.htm"}}},
+    TRenameCase{"RenameToldUnderAnotherSpelling", {"page1.htm"}, "page1.htm", "sub/../page1.htm", "sub/../leaf1.htm",
+                false, false, {{"toleaf.htm", "page1.htm"}}},
+    TRenameCase{"OldNameTakenByAnotherFile", {"page1.htm"}, "page1.htm", "page1.htm", "leaf1.htm", false, true,
+                {{"page1.htm", ""}, {"soft.htm", "page1.htm"}, {"toleaf.htm", "page1.htm"}}},
+    TRenameCase{"HardLinkedFile", {"hard1.htm"}, "hard1.htm", "hard1.htm", "leafhard.htm", false, false,
+                {{"hard2.htm", "hard1.htm"}, {"toleafhard.htm", "hard1.htm"}}},
+    TRenameCase{"FileNotMet", {"other.htm"}, "page1.htm", "page1.htm", "leaf1.htm", false, false,
+                {{"toleaf.htm", ""}, {"leaf1.htm", "toleaf.htm"}, {"other.htm", "other.htm"}}},
+    TRenameCase{"LinkRenamedItsTargetStays", {"soft.htm"}, "soft.htm", "soft.htm", "leafsoft.htm", false, false,
+                {{"page1.htm", "soft.htm"}, {"leafsoft.htm", "soft.htm"}}}),
+    [](const testing::TestParamInfo<TRenameCase>& info) { return std::string(info.param.Title); });
