@@ -42,6 +42,7 @@ class TEditorPrompts;
 class TPreviewForm;
 class TWindowRun;
 class TSaveBehind;
+class TRunFileSet;
 struct TBehindSave;
 class IDriveProvider;
 
@@ -96,6 +97,7 @@ public:
     bool ScanSubfolders = false;
     bool AllRunning = false;  // the All loop is under way
     TFileSystemSync AllWritten;  // where the All under way saved or renamed files
+    TRunFileSet* AllFiles = nullptr;  // the files the All under way met
 
     // ---- controls ---------------------------------------------------------------
     QFrame* Panel1 = nullptr;

@@ -309,6 +309,32 @@ private slots:
         if (saveAs) QCOMPARE(ReadFile(copy), std::string("y1\n"));
     }
 
+    // A file renamed by All keeps being the same file under its new name: a
+    // link to the new name further down the list is passed over.
+    void AllKnowsARenamedFileByItsNewName() {
+        TRun run(0);
+        auto& w = run.w();
+        w->SetProcessNames(true);
+        w->Edit2->setText("page");
+        w->Edit3->setText("leaf");
+        w->CheckBox2->setChecked(true);
+        w->Edit4->setText("!");
+        w->Edit5->setText("word");
+        const std::string dir = run.Folder.DataDir;
+        WriteFile(dir + "page.htm", "word page\n");
+        WriteFile(dir + "b.htm", "word\n");
+        std::filesystem::create_symlink("leaf.htm", dir + "zlink.htm");  // dangling until the rename
+        for (const char* name : {"page.htm", "b.htm", "zlink.htm"}) w->FileList->Add(dir + name);
+        w->ListBox1Model->SetRowCount(3);
+        qb::TMainForm::RunCommand(w->TransformAll);
+        QVERIFY(w.Prompts.Asked.empty());
+        QCOMPARE(w->CurrentFile, dir + "b.htm");  // nothing loaded after it
+        run.SaveEditor();
+        QCOMPARE(ReadFile(dir + "leaf.htm"), std::string("word! leaf\n"));
+        QCOMPARE(ReadFile(dir + "b.htm"), std::string("word!\n"));
+        QVERIFY(!std::filesystem::exists(dir + "page.htm"));
+    }
+
     void EnterInAnEditBoxTransformsTheSelectedFile() {
         TRun run(3);
         auto& w = run.w();

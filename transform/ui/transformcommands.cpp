@@ -115,7 +115,9 @@ bool TMainForm::TransformDocument() {
                                   if (index < 0) return;
                                   FileList->Put(index, newPath);
                                   ListBox1Model->RefreshRows();
-                                  if (AllRunning) AllWritten.Add(newPath);
+                                  if (!AllRunning) return;
+                                  AllWritten.Add(newPath);
+                                  if (AllFiles) AllFiles->Renamed(oldPath, newPath);
                               }};
     return qb::TransformDocument(options, context);
 }
@@ -206,6 +208,8 @@ void TMainForm::TransformAllExecute() {
     const TWindowRunScope run(*RunJournal);
     // One run transforms each file once, also one listed under several names.
     TRunFileSet met;
+    TRunFileSet* const outerFiles = AllFiles;
+    AllFiles = &met;
     const bool outer = !AllRunning;
     std::exception_ptr failure;
     {
@@ -228,6 +232,7 @@ void TMainForm::TransformAllExecute() {
         }
         FinishSaveBehind();
     }
+    AllFiles = outerFiles;
     // Saves during the run leave flushing to the system; the outermost run
     // puts them on the disk once when it ends, however it ends.
     if (outer) {
