@@ -69,6 +69,9 @@ TBehindSave TSaveBehind::Wait() {
 // look for each other's step for a short while before they sleep, as
 // waking a sleeping thread takes about as long as a small file's save.
 bool TSaveBehind::SpinUntil(TStage stage) const {
+    // On one processor the other thread cannot move while this one looks.
+    static const bool several = std::thread::hardware_concurrency() > 1;
+    if (!several) return FStage.load(std::memory_order_acquire) == stage;
     const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(SpinMicroseconds);
     for (int i = 1;; ++i) {
         if (FStage.load(std::memory_order_acquire) == stage) return true;
