@@ -3,6 +3,10 @@
 //
 //   bench_all [ROUNDS]    uses /tmp/qb-bench-batch/tree, which
 //                         bench/bench_batch.sh generates (run it once first).
+// The run journal is on, as by default, in a folder of the benchmark's own
+// that is emptied before each round (not timed), so that no run starts with
+// older runs to drop; with QB_BENCH_NO_JOURNAL set it is off (RunJournal=0).
+// QB_BENCH_HIDDEN: the window is not shown.
 
 #include "bench/benchtree.h"
 #include "app/ui/windowrun.h"
@@ -32,6 +36,8 @@ int main(int argc, char** argv) {
     if (!TreeExists()) return 1;
     QTemporaryDir programDir;
     const std::string program = programDir.path().toStdString();
+    const std::string journalHome = program + "/state";
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(journalHome));
     if (!qbbench::MakeProgramFolder(program)) return 1;
     qbbench::TBenchWindow window(program, program, !qEnvironmentVariableIsSet("QB_BENCH_HIDDEN"));
     qb::TMainForm& form = *window;
@@ -42,13 +48,14 @@ int main(int argc, char** argv) {
 
     const std::string sedCopy = TreeBase + "/all-sed", qbCopy = TreeBase + "/all-qb";
     double bestSed = 1e300, bestAll = 1e300, bestScan = 1e300;
-    std::printf("round   sed   window: scan   All + save   total   (ms)\n");
+    std::printf("round   sed   window: scan   All + save   total   (ms)   total / sed\n");
     for (int r = 1; r <= rounds; ++r) {
         if (!FreshCopy(sedCopy)) return 1;
         const double sed = SedMs(sedCopy);
         if (sed < 0) return 1;
 
         if (!FreshCopy(qbCopy)) return 1;
+        std::filesystem::remove_all(journalHome);
         form.AutoScanSuppressed = true;
         form.DirectoryListBox1->SetDirectory(qbCopy);
         form.AutoScanSuppressed = false;
@@ -67,7 +74,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "round %d: the window's result differs from sed's\n", r);
             return 1;
         }
-        std::printf("%d     %6.0f   %6.0f       %6.0f       %6.0f\n", r, sed, scan, all, scan + all);
+        std::printf("%d     %6.0f   %6.0f       %6.0f       %6.0f          %.2f\n", r, sed, scan, all, scan + all,
+                    (scan + all) / sed);
         bestSed = std::min(bestSed, sed);
         bestAll = std::min(bestAll, scan + all);
         bestScan = std::min(bestScan, scan);

@@ -22,6 +22,8 @@
 #
 # sed does not sync what it writes. quillbatch-batch by default puts everything
 # it wrote on the disk once at the end (its time includes that syncfs).
+# Its run journal is on, in a folder of the benchmark's own that is emptied
+# before each of its runs (not timed): no run starts with older runs to drop.
 set -eu
 
 BUILD=${1:-build}
@@ -84,6 +86,7 @@ ms() { echo $(( ($2 - $1) / 1000000 )); }
 ratio() { awk "BEGIN{printf \"%.2f\", $1/$2}"; }
 
 OUT=$BASE/run
+export XDG_STATE_HOME=$BASE/state
 batch() { "$EXE" --mask '*.htm*' --subfolders --replace word --with other "$@" > $BASE/qb.out; }
 sedone() { find "$1" -name '*.htm*' -exec sed -i 's/word/other/g' {} +; }
 sedtwo() { find "$1" -name '*.htm*' -print0 | xargs -0 -P2 -n500 sed -i 's/word/other/g'; }
@@ -93,6 +96,7 @@ timed() {
     dir=$BASE/$1
     shift
     fresh "$dir"
+    rm -rf "$XDG_STATE_HOME"
     t0=$(now)
     "$@" "$dir"
     t1=$(now)

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace qb {
@@ -96,6 +97,14 @@ std::string NowText() {
     return text;
 }
 
+// Out of the list at once; removed now only where it cannot be renamed.
+void DropRun(const std::string& folder, const std::string& run) {
+    const std::string from = folder + "/" + run;
+    std::error_code ec;
+    if (::rename(from.c_str(), (folder + "/" + std::string(DroppedPrefix) + run).c_str()) != 0)
+        std::filesystem::remove_all(from, ec);
+}
+
 std::uint64_t RunBytes(const std::string& runFolder) {
     std::string stored;
     if (ReadFileBytes(runFolder + "/" + SizeName, stored)) {
@@ -176,6 +185,7 @@ TRunJournal::TRunJournal(std::string folder, TJournalLimits limits) : FFolder(st
 
 TRunJournal::~TRunJournal() {
     if (FManifest >= 0) ::close(FManifest);
+    if (FRemover.joinable()) FRemover.join();
 }
 
 std::string TRunJournal::Begin(std::string_view kind, std::string_view about) {
@@ -241,6 +251,7 @@ std::string TRunJournal::KeepOld(const std::string& target, const struct stat& o
     ++FEntries;
     FKeptBytes += oldBytes.size();
     FLastKept[target] = kept;
+    EntryAdded();
     return std::string();
 }
 
@@ -260,8 +271,10 @@ void TRunJournal::SaveFailed(const std::string& target) {
 
 void TRunJournal::Renamed(const std::string& from, const std::string& to) {
     std::lock_guard<std::mutex> lock(FLock);
-    if (AppendLine("rename " + EscapeJournalField(Absolute(from)) + " " + EscapeJournalField(Absolute(to))))
+    if (AppendLine("rename " + EscapeJournalField(Absolute(from)) + " " + EscapeJournalField(Absolute(to)))) {
         ++FEntries;
+        EntryAdded();
+    }
 }
 
 void TRunJournal::Finish(TDropped dropped) {
@@ -276,11 +289,7 @@ void TRunJournal::Finish(TDropped dropped) {
     else WriteNewFile(FRunFolder + "/" + SizeName, std::to_string(size));
     std::vector<std::string> runs = ListJournalRuns(FFolder);
     runs.erase(std::remove(runs.begin(), runs.end(), FId), runs.end());
-    auto drop = [&](const std::string& run) {
-        const std::string from = FFolder + "/" + run;
-        if (::rename(from.c_str(), (FFolder + "/" + std::string(DroppedPrefix) + run).c_str()) != 0)
-            std::filesystem::remove_all(from, ec);
-    };
+    auto drop = [&](const std::string& run) { DropRun(FFolder, run); };
     std::size_t keep = FLimits.MaxRuns - (FEntries > 0 && FLimits.MaxRuns > 0 ? 1 : 0);  // besides this one
     std::size_t first = 0;
     for (; runs.size() - first > keep; ++first) drop(runs[first]);
@@ -291,7 +300,24 @@ void TRunJournal::Finish(TDropped dropped) {
         drop(runs[first + i]);
         total -= sizes[i];
     }
+    if (FRemover.joinable()) FRemover.join();
     if (dropped == TDropped::RemovedNow) RemoveDroppedRuns(FFolder);
+}
+
+// The first entry makes this run one more: the oldest runs beyond the limit
+// on their number go now, and their files are removed while the run goes on.
+void TRunJournal::EntryAdded() {
+    if (FEntries != 1 || FDroppedEarly || !DropWhileRunning || FLimits.MaxRuns == 0) return;
+    FDroppedEarly = true;
+    std::vector<std::string> runs = ListJournalRuns(FFolder);
+    runs.erase(std::remove(runs.begin(), runs.end(), FId), runs.end());
+    if (runs.size() < FLimits.MaxRuns) return;
+    for (std::size_t i = 0; runs.size() - i > FLimits.MaxRuns - 1; ++i) DropRun(FFolder, runs[i]);
+    try {
+        FRemover = std::thread([folder = FFolder] { RemoveDroppedRuns(folder); });
+    } catch (const std::system_error&) {
+        // Finish removes them.
+    }
 }
 
 void RemoveDroppedRuns(const std::string& folder) {

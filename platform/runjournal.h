@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace qb {
@@ -80,11 +81,17 @@ public:
     enum class TDropped { RemovedNow, RemovedLater };
     void Finish(TDropped dropped = TDropped::RemovedNow);
 
+    // The oldest runs beyond the limit on their number are dropped as soon
+    // as this run keeps its first file, and removed on a thread of their own
+    // while the run goes on (Finish waits for it); otherwise only at Finish.
+    bool DropWhileRunning = false;
+
     const std::string& Id() const { return FId; }
     const std::string& Folder() const { return FFolder; }
 
 private:
     bool AppendLine(const std::string& line);
+    void EntryAdded();
 
     std::string FFolder, FId, FRunFolder;
     TJournalLimits FLimits;
@@ -92,6 +99,8 @@ private:
     int FManifest = -1;
     std::size_t FKept = 0, FEntries = 0;
     std::uint64_t FKeptBytes = 0;
+    bool FDroppedEarly = false;
+    std::thread FRemover;
     std::map<std::string, std::string> FLastKept;  // target -> the name its old file was last kept under
 };
 

@@ -31,6 +31,7 @@ std::string JournalFailure(const std::string& failure) {
 int RunBatchWithJournal(TBatchOptions options) {
     if (!options.KeepJournal || options.DryRun || options.Diff) return RunBatch(options);
     TRunJournal journal;
+    journal.DropWhileRunning = true;  // the run waits for the disk much of the time anyway
     if (std::string failure = journal.Begin("batch", AbsoluteFolder(options.Folder)); !failure.empty()) {
         PrintError(JournalFailure(failure));
         return ExitSomeFailed;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -125,9 +126,29 @@ TEST_F(RunJournal, DroppedRunsGoAtOnceFromTheListAndTheirFilesLater) {
     EXPECT_EQ(ListJournalRuns(Journal), std::vector<std::string>{second});
     EXPECT_TRUE(fs::exists(Journal + "/.dropped-" + first + "/1"));
     std::thread([&] { RemoveDroppedRuns(Journal); }).join();
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(Journal)) left.push_back(e.path().filename());
-    EXPECT_EQ(left, std::vector<std::string>{second});
+    auto left = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(Journal)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(left(), std::vector<std::string>{second});
+
+    // The batch command drops by number as soon as a run keeps its first
+    // file, and removes while the run goes on; an empty run drops nothing.
+    TRunJournal third(Journal, {1, 1 << 20});
+    third.DropWhileRunning = true;
+    ASSERT_EQ(third.Begin("batch", Dir), "");
+    EXPECT_EQ(ListJournalRuns(Journal), (std::vector<std::string>{second, third.Id()}));
+    EXPECT_TRUE(WriteFileSafely(file, std::string(1000, 'c'), TFlush::Deferred, &third));
+    EXPECT_EQ(ListJournalRuns(Journal), std::vector<std::string>{third.Id()});
+    third.Finish();
+    EXPECT_EQ(left(), std::vector<std::string>{third.Id()});
+    TRunJournal empty(Journal, {1, 1 << 20});
+    empty.DropWhileRunning = true;
+    ASSERT_EQ(empty.Begin("batch", Dir), "");
+    empty.Finish();
+    EXPECT_EQ(left(), std::vector<std::string>{third.Id()});
 }
 
 // A save that fails after its old file was kept (a full disk under a file
