@@ -26,6 +26,9 @@ TEST(Md5Hex, BlockBoundaries) {
     EXPECT_EQ(Md5Hex(std::string(55, 'a')), "ef1772b6dff9a122358552954ad0df65");
     EXPECT_EQ(Md5Hex(std::string(56, 'a')), "3b0c8ac703f828b04c6c197006d17218");
     EXPECT_EQ(Md5Hex(std::string(64, 'a')), "014842d480b571495a4a0363793f7367");
+    // Many whole blocks, with and without a tail (the sizes of a page of text).
+    EXPECT_EQ(Md5Hex(std::string(4096, 'a')), "21a199c53f422a380e20b162fb6ebe9c");
+    EXPECT_EQ(Md5Hex(std::string(4100, 'a')), "a67b9d6adb017e5ae752dc6822e1b8c9");
 }
 
 TEST(IniChecksum, FollowsTheSaltedLineDigests) {
