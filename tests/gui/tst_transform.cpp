@@ -309,6 +309,35 @@ private slots:
         if (saveAs) QCOMPARE(ReadFile(copy), std::string("y1\n"));
     }
 
+    // All writes a file while it goes on with the next one, but whenever the
+    // window handles its events (a user could look or act), the files on disk
+    // are as if it wrote each one before it loaded the next: every file before
+    // the one in the editor holds its new text, the others their old one.
+    void AllHandlesEventsOnlyWithItsSavesOnDisk() {
+        TRun run(40);
+        auto& w = run.w();
+        int ticks = 0;
+        std::vector<std::string> wrong;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (!w->AllRunning) return;
+            ++ticks;
+            for (int i = 0; i < static_cast<int>(run.Paths.size()); ++i) {
+                const bool saved = ReadFile(run.Paths[i])[0] == 'y';
+                if (saved != (i < w->LastIndex))
+                    wrong.push_back("at file " + std::to_string(w->LastIndex) + ", file " + std::to_string(i) +
+                                    (saved ? " was already written" : " was not written yet"));
+            }
+        });
+        tick.start(0);
+        qb::TMainForm::RunCommand(w->TransformAll);
+        tick.stop();
+        QVERIFY(ticks >= 10);  // events were handled between the files
+        QVERIFY2(wrong.empty(), wrong.empty() ? "" : wrong.front().c_str());
+        run.SaveEditor();
+        QCOMPARE(run.Transformed().size(), run.Paths.size());
+    }
+
     // A file renamed by All keeps being the same file under its new name: a
     // link to the new name further down the list is passed over.
     void AllKnowsARenamedFileByItsNewName() {
