@@ -32,7 +32,8 @@ public:
     TSaveBehind(const TSaveBehind&) = delete;
     TSaveBehind& operator=(const TSaveBehind&) = delete;
 
-    // Begins the save; one still in hand is waited for first and forgotten.
+    // Begins the save. One still in hand is waited for first and its result
+    // is lost: callers wait for each save themselves.
     // Written as SaveDocumentText does, with the flush left to the caller.
     // Without a thread of its own (the system gives none) it saves here.
     void Start(TBehindSave save);

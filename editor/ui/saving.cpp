@@ -89,7 +89,9 @@ bool TMainForm::StartSaveBehind() {
     // Where a question may come before the next file is done, the save is made here.
     if (!SaveBehind.Allowed || SaveBehind.Here || CheckBox3->isChecked() || Document->HasLossySource())
         return false;
-    if (!FinishSaveBehind()) return false;
+    // Each step of All waits for its save before the next one begins; should
+    // one still be in hand here, this one is made here, beside it.
+    if ((SavesBehind && SavesBehind->Busy()) || SaveBehind.Failed) return false;
     IKeepOldFile* keep = nullptr;
     if (!RunJournal->ForOtherThread(keep)) return false;
     if (!SavesBehind) SavesBehind = std::make_unique<TSaveBehind>();
