@@ -10,14 +10,12 @@
 
 #include "bench/benchtree.h"
 #include "app/ui/windowrun.h"
-#include "bench/benchwindow.h"
 #include "discovery/ui/directorylistbox.h"
 #include "platform/ui/tapplication.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -32,17 +30,13 @@ using namespace qbbench;
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qb::TApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    if (!TreeExists()) return 1;
-    QTemporaryDir programDir;
-    const std::string program = programDir.path().toStdString();
-    const std::string journalHome = program + "/state";
+    TTreeWindow bench(argc, argv, !qEnvironmentVariableIsSet("QB_BENCH_HIDDEN"));
+    if (!bench) return 1;
+    const int rounds = bench.Rounds;
+    qb::TMainForm& form = bench.Form();
+    const auto& prompts = bench.Window->Prompts;
+    const std::string journalHome = bench.Program + "/state";
     qputenv("XDG_STATE_HOME", QByteArray::fromStdString(journalHome));
-    if (!qbbench::MakeProgramFolder(program)) return 1;
-    qbbench::TBenchWindow window(program, program, !qEnvironmentVariableIsSet("QB_BENCH_HIDDEN"));
-    qb::TMainForm& form = *window;
-    const auto& prompts = window.Prompts;
-    SetReplaceWordInTree(form);
     // QB_BENCH_NO_JOURNAL: All as with RunJournal=0, to see what the journal costs.
     if (qEnvironmentVariableIsSet("QB_BENCH_NO_JOURNAL")) form.RunJournal->Enabled = false;
 

@@ -148,17 +148,18 @@ struct TLoadFigures {
     double CpuMs;     // processor time of the window's thread until shown
 };
 
-TLoadFigures TimeLoad(TMainForm& form, TGapMeter& gaps) {
+// Figures of show(): returned is when it returned, shown when the widget
+// shows the whole text, painted.
+template <class F>
+TLoadFigures Measure(TGapMeter& gaps, F show) {
     const double before = ResidentMb();
     const double cpu = ThreadCpuMs();
     ResetPeak();
     QElapsedTimer t;
     gaps.Start();
     t.start();
-    if (!form.LoadDocument(0)) std::printf("load failed\n");
-    const double returned = t.nsecsElapsed() / 1e6;
-    // Until the widget shows the whole text, painted.
-    while (!form.Document->EditorInSync()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    double returned = 0;
+    show([&] { returned = t.nsecsElapsed() / 1e6; });
     QApplication::processEvents();
     const double shown = t.nsecsElapsed() / 1e6;
     gaps.Stop();
@@ -167,21 +168,22 @@ TLoadFigures TimeLoad(TMainForm& form, TGapMeter& gaps) {
             ThreadCpuMs() - cpu};
 }
 
+TLoadFigures TimeLoad(TMainForm& form, TGapMeter& gaps) {
+    return Measure(gaps, [&](const auto& returned) {
+        if (!form.LoadDocument(0)) std::printf("load failed\n");
+        returned();
+        while (!form.Document->EditorInSync()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
+}
+
 // The same widget given the whole text in one call.
 TLoadFigures TimeSetPlainText(TMainForm& form, TGapMeter& gaps, const std::string& text, bool utf8) {
-    const double before = ResidentMb();
-    const double cpu = ThreadCpuMs();
-    ResetPeak();
-    QElapsedTimer t;
-    gaps.Start();
-    t.start();
-    form.Memo2->setPlainText(utf8 ? QString::fromUtf8(text.data(), static_cast<int>(text.size()))
-                                  : QString::fromLatin1(text.data(), static_cast<int>(text.size())));
-    QApplication::processEvents();
-    const double shown = t.nsecsElapsed() / 1e6;
-    gaps.Stop();
-    const double peak = PeakMb();
-    return {shown, shown, peak, gaps.Longest(), gaps.LongestCpu(), gaps.Second(), peak - before, ThreadCpuMs() - cpu};
+    TLoadFigures figures = Measure(gaps, [&](const auto&) {
+        form.Memo2->setPlainText(utf8 ? QString::fromUtf8(text.data(), static_cast<int>(text.size()))
+                                      : QString::fromLatin1(text.data(), static_cast<int>(text.size())));
+    });
+    figures.ReturnedMs = figures.ShownMs;  // one call: it returns with the text shown
+    return figures;
 }
 
 void ClearEditor(TMainForm& form) {

@@ -7,14 +7,12 @@
 
 #include "app/ui/tpreviewform.h"
 #include "bench/benchtree.h"
-#include "bench/benchwindow.h"
 #include "discovery/ui/directorylistbox.h"
 #include "platform/ui/tapplication.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -29,14 +27,10 @@ using namespace qbbench;
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qb::TApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    if (!TreeExists()) return 1;
-    QTemporaryDir programDir;
-    const std::string program = programDir.path().toStdString();
-    if (!qbbench::MakeProgramFolder(program)) return 1;
-    qbbench::TBenchWindow window(program, program);
-    qb::TMainForm& form = *window;
-    SetReplaceWordInTree(form);
+    TTreeWindow bench(argc, argv);
+    if (!bench) return 1;
+    const int rounds = bench.Rounds;
+    qb::TMainForm& form = bench.Form();
     form.AutoScanSuppressed = true;
     form.DirectoryListBox1->SetDirectory(Tree);  // the preview writes nothing: the tree itself
     form.AutoScanSuppressed = false;

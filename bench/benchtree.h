@@ -4,14 +4,18 @@
 // set to replace "word" by "other" in its *.htm* files without questions.
 
 #include "app/ui/tmainform.h"
+#include "bench/benchwindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace qbbench {
@@ -52,5 +56,24 @@ inline void SetReplaceWordInTree(qb::TMainForm& form) {
     form.Edit3->setText("other");
     form.CheckBox3->setChecked(false);
 }
+
+// The window of a benchmark over the tree: over a temporary program folder,
+// set by SetReplaceWordInTree. Null, with a message, when the tree or the
+// folder is missing. The rounds: the first argument, 3 by default.
+struct TTreeWindow {
+    QTemporaryDir ProgramDir;
+    std::string Program = ProgramDir.path().toStdString();
+    std::unique_ptr<TBenchWindow> Window;
+    int Rounds = 3;
+
+    TTreeWindow(int argc, char** argv, bool show = true) {
+        if (argc > 1) Rounds = std::max(1, std::atoi(argv[1]));
+        if (!TreeExists() || !MakeProgramFolder(Program)) return;
+        Window = std::make_unique<TBenchWindow>(Program, Program, show);
+        SetReplaceWordInTree(**Window);
+    }
+    explicit operator bool() const { return Window != nullptr; }
+    qb::TMainForm& Form() { return **Window; }
+};
 
 }  // namespace qbbench
