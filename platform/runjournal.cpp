@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -95,6 +96,22 @@ std::string NowText() {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
+}
+
+// The digests of a save's old and new text; large texts side by side (a
+// 50 MB file's two took 180 ms one after the other).
+std::pair<std::string, std::string> Md5HexOfBoth(std::string_view oldBytes, std::string_view newBytes) {
+    constexpr std::size_t SideBySide = std::size_t(1) << 20;
+    if (oldBytes.size() >= SideBySide && newBytes.size() >= SideBySide) {
+        try {
+            std::future<std::string> other = std::async(std::launch::async, [newBytes] { return Md5Hex(newBytes); });
+            std::string first = Md5Hex(oldBytes);
+            return {std::move(first), other.get()};
+        } catch (const std::system_error&) {
+            // no thread to be had: one after the other
+        }
+    }
+    return {Md5Hex(oldBytes), Md5Hex(newBytes)};
 }
 
 // Out of the list at once; removed now only where it cannot be renamed.
@@ -239,9 +256,10 @@ std::string TRunJournal::KeepOld(const std::string& target, const struct stat& o
         return failure(errno);
     char mode[16];
     std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(old.st_mode & 07777));
+    const auto [oldMd5, newMd5] = Md5HexOfBoth(oldBytes, newBytes);
     const std::string line = "save " + EscapeJournalField(Absolute(target)) + " " + kept + " " + mode + " " +
-                             std::to_string(oldBytes.size()) + " " + Md5Hex(oldBytes) + " " +
-                             std::to_string(newBytes.size()) + " " + Md5Hex(newBytes);
+                             std::to_string(oldBytes.size()) + " " + oldMd5 + " " +
+                             std::to_string(newBytes.size()) + " " + newMd5;
     std::lock_guard<std::mutex> lock(FLock);
     if (!AppendLine(line)) {
         int err = errno;
