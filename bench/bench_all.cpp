@@ -9,7 +9,7 @@
 // QB_BENCH_HIDDEN: the window is not shown.
 
 #include "bench/benchtree.h"
-#include "app/ui/windowrun.h"
+#include "runs/ui/windowrun.h"
 #include "discovery/ui/directorylistbox.h"
 #include "platform/ui/tapplication.h"
 

@@ -5,7 +5,7 @@
 // The window shows it file by file; the batch command prints it as a diff.
 
 #include "editor/linebreaks.h"
-#include "transform/runfileset.h"
+#include "runs/runfileset.h"
 #include "transform/transformoptions.h"
 
 #include <cstddef>

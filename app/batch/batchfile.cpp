@@ -2,7 +2,7 @@
 
 #include "editor/documentloader.h"
 #include "editor/documentsaver.h"
-#include "platform/runjournal.h"
+#include "runs/runjournal.h"
 #include "transform/quietprompt.h"
 #include "transform/transformdocument.h"
 

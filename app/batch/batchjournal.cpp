@@ -2,7 +2,7 @@
 
 #include "app/batch/batchrun.h"
 #include "platform/filesystemsync.h"
-#include "platform/runundo.h"
+#include "runs/runundo.h"
 
 #include <cstdio>
 #include <cstdlib>

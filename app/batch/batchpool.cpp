@@ -1,7 +1,7 @@
 #include "app/batch/batchpool.h"
 
 #include "platform/descriptorcloser.h"
-#include "transform/runfileset.h"
+#include "runs/runfileset.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -4,10 +4,10 @@
 #include "app/ui/tmainform.h"
 
 #include "app/ui/tpreviewform.h"
-#include "app/ui/windowrun.h"
+#include "runs/ui/windowrun.h"
 #include "discovery/ui/filelistview.h"
 #include "editor/ui/editordocument.h"
-#include "platform/runundo.h"
+#include "runs/runundo.h"
 
 #include <QStatusBar>
 

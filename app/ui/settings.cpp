@@ -8,7 +8,7 @@
 
 #include "app/layout.h"
 #include "app/ui/tmainform.h"
-#include "app/ui/windowrun.h"
+#include "runs/ui/windowrun.h"
 #include "discovery/ui/directorylistbox.h"
 #include "platform/inifile.h"
 #include "platform/safefile.h"

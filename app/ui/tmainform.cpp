@@ -4,7 +4,7 @@
 #include "app/ui/imagelist.h"
 #include "app/ui/splittermouse.h"
 #include "app/ui/tpreviewform.h"
-#include "app/ui/windowrun.h"
+#include "runs/ui/windowrun.h"
 #include "discovery/drives.h"
 #include "discovery/ui/directorylistbox.h"
 #include "discovery/ui/filelistview.h"

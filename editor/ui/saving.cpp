@@ -8,7 +8,7 @@
 
 #include "app/ui/tmainform.h"
 
-#include "app/ui/windowrun.h"
+#include "runs/ui/windowrun.h"
 
 #include "discovery/ui/filelistview.h"
 #include "editor/documentsaver.h"

@@ -1,4 +1,4 @@
-#include "transform/runfileset.h"
+#include "runs/runfileset.h"
 
 #include "editor_testfiles.h"
 

@@ -1,8 +1,8 @@
 // The run journal under the save: what it keeps of a replaced file and of a
 // file rewritten in place, its manifest, and the limits on what it keeps.
 
-#include "platform/runjournal.h"
-#include "platform/runundo.h"
+#include "runs/runjournal.h"
+#include "runs/runundo.h"
 
 #include "../common/smalldisk.h"
 

@@ -3,7 +3,7 @@
 
 #include "support/fixture.h"
 
-#include "app/ui/windowrun.h"
+#include "runs/ui/windowrun.h"
 
 #include "app/layout.h"
 #include "discovery/ui/directorylistbox.h"

@@ -3,7 +3,7 @@
 
 #include "app/ui/tmainform.h"
 
-#include "app/ui/windowrun.h"
+#include "runs/ui/windowrun.h"
 
 #include "discovery/ui/filelistview.h"
 #include "editor/ui/editordocument.h"
@@ -11,7 +11,7 @@
 #include "platform/scopedflag.h"
 #include "platform/ui/offthread.h"
 #include "platform/ui/textpositions.h"
-#include "transform/runfileset.h"
+#include "runs/runfileset.h"
 #include "transform/transformdocument.h"
 #include "transform/ui/lineedittarget.h"
 

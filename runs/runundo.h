@@ -4,7 +4,7 @@
 // reversed, last first. A file changed since is left alone and named, and
 // so is a rename whose old name is taken again.
 
-#include "platform/runjournal.h"
+#include "runs/runjournal.h"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/runundo.h"
+#include "runs/runundo.h"
 
 #include "platform/readfile.h"
 #include "support/md5_shell.h"

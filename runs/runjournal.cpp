@@ -1,4 +1,4 @@
-#include "platform/runjournal.h"
+#include "runs/runjournal.h"
 
 #include "platform/readfile.h"
 #include "support/md5_shell.h"

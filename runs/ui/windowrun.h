@@ -7,7 +7,7 @@
 // once per run whether to go on without it.
 
 #include "platform/prompt.h"
-#include "platform/runjournal.h"
+#include "runs/runjournal.h"
 
 #include <atomic>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/ui/windowrun.h"
+#include "runs/ui/windowrun.h"
 
 #include <system_error>
 
