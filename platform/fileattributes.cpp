@@ -43,11 +43,10 @@ bool SplitNames(bool read, const std::string& list, std::vector<std::string>& na
 
 }  // namespace
 
-bool CopyExtendedAttributes(const std::string& from, int toFd) {
-    const char* path = from.c_str();
+bool CopyExtendedAttributes(int fromFd, int toFd) {
     std::string list;
     std::vector<std::string> wanted, present;
-    if (!SplitNames(ReadGrowing(list, [&](char* b, size_t n) { return ::listxattr(path, b, n); }), list,
+    if (!SplitNames(ReadGrowing(list, [&](char* b, size_t n) { return ::flistxattr(fromFd, b, n); }), list,
                     wanted) ||
         !SplitNames(ReadGrowing(list, [&](char* b, size_t n) { return ::flistxattr(toFd, b, n); }), list,
                     present))
@@ -59,7 +58,7 @@ bool CopyExtendedAttributes(const std::string& from, int toFd) {
             return false;
     std::string value;
     for (const std::string& name : wanted) {
-        if (!ReadGrowing(value, [&](char* b, size_t n) { return ::getxattr(path, name.c_str(), b, n); })) {
+        if (!ReadGrowing(value, [&](char* b, size_t n) { return ::fgetxattr(fromFd, name.c_str(), b, n); })) {
             if (errno == ENODATA) continue;  // removed since it was listed
             return false;
         }

@@ -6,10 +6,10 @@
 
 namespace qb {
 
-// Gives the open file fd exactly the extended attributes of the file at
-// path: each of them with its value, none other. False, with errno set, when
+// Gives the open file toFd exactly the extended attributes of the open file
+// fromFd: each of them with its value, none other. False, with errno set, when
 // one could not be read or given; a file system without extended attributes
 // has none to give.
-bool CopyExtendedAttributes(const std::string& from, int toFd);
+bool CopyExtendedAttributes(int fromFd, int toFd);
 
 }  // namespace qb

@@ -89,15 +89,21 @@ public:
 
 }  // namespace
 
-TWriteResult RewriteInPlace(const std::string& target, std::string_view bytes, TFlush flush) {
+TWriteResult RewriteInPlace(int folder, const std::string& name, const struct stat& expected, std::string_view bytes,
+                            TFlush flush) {
     // Read as well as write: the old bytes are kept to be put back.
-    TFileDescriptor file(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    TFileDescriptor file(::openat(folder, name.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     const int fd = file.Fd;
     if (fd < 0) return Unchanged(TWriteError::CannotCreate, errno);
     struct stat st;
     if (::fstat(fd, &st) != 0) return Unchanged(TWriteError::CannotCreate, errno);
     if (!S_ISREG(st.st_mode))
         return WriteFailure(TWriteError::CannotCreate, "Not a regular file", TInPlaceOutcome::LeftUnchanged);
+    if (st.st_dev != expected.st_dev || st.st_ino != expected.st_ino) {
+        TWriteResult changed = WriteFailure(TWriteError::CannotCreate, ChangedDuringRun, TInPlaceOutcome::LeftUnchanged);
+        changed.ChangedMeanwhile = true;
+        return changed;
+    }
     const off_t oldSize = st.st_size;
     std::string old;
     if (!ReadWhole(fd, oldSize, old)) return Unchanged(TWriteError::CannotCreate, errno);

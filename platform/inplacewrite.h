@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace qb {
@@ -24,6 +25,9 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset);
 // until the write is done; any failure puts them back, so the file is left
 // exactly as it was (LeftUnchanged), or says that it could not be
 // (NotRestored: only when even the rewrite into reserved blocks failed).
-TWriteResult RewriteInPlace(const std::string& target, std::string_view bytes, TFlush flush);
+// The file is name in folder, opened without following a link, and only
+// while it is still the file old describes.
+TWriteResult RewriteInPlace(int folder, const std::string& name, const struct stat& old, std::string_view bytes,
+                            TFlush flush);
 
 }  // namespace qb

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <sys/stat.h>
 
+#include "platform/treeaccess.h"
+
 namespace qb {
 
 enum class TWriteError { None, CannotCreate, WriteFailed };
@@ -15,6 +17,9 @@ enum class TInPlaceOutcome { NotInPlace, LeftUnchanged, NotRestored };
 
 struct TWriteResult {
     TWriteError Error = TWriteError::None;
+    // The file found was not the one read (another file, a link, or written
+    // since): it was left alone.
+    bool ChangedMeanwhile = false;
     std::string SystemMessage;  // strerror text of the failure, for logs and the CLI
     TInPlaceOutcome InPlace = TInPlaceOutcome::NotInPlace;
     explicit operator bool() const { return Error == TWriteError::None; }
@@ -39,6 +44,17 @@ struct TWriteResult {
 // of files, and as safe as any editor that does not sync, which is most.
 enum class TFlush { EachFile, Deferred };
 
+// The file a save is about to replace, as the save holds it.
+struct TOldFile {
+    std::string Path;        // its real path, for the record
+    int Folder = -1;         // the folder that holds it, held open
+    std::string Name;        // its name in Folder
+    int Fd = -1;             // open on the very file that was read (-1: not open)
+    struct stat Stat {};
+    std::string_view Bytes;  // its bytes as read, when HaveBytes
+    bool HaveBytes = false;
+};
+
 // Told, when given, just before a save changes an existing file, so that the
 // old file can be kept (the run journal): replacing, right before the new
 // file takes its name (a hard link to the old one then costs nothing);
@@ -47,13 +63,34 @@ enum class TFlush { EachFile, Deferred };
 class IKeepOldFile {
 public:
     virtual ~IKeepOldFile() = default;
-    virtual std::string KeepOld(const std::string& target, const struct stat& old, std::string_view newBytes,
-                                bool replacing) = 0;
-    // The save of target failed after its old file was kept: the file is as
-    // it was, and nothing of it needs undoing.
-    virtual void SaveFailed(const std::string& target) = 0;
+    virtual std::string KeepOld(const TOldFile& old, std::string_view newBytes, bool replacing) = 0;
+    // The save of path failed after its old file was kept. restored: the
+    // file is as it was and nothing of it needs undoing; otherwise it may be
+    // damaged, and the kept copy is what undo puts back.
+    virtual void SaveFailed(const std::string& path, bool restored) = 0;
 };
 
+// Where a save goes: a name in a folder held open (see platform/treeaccess.h).
+struct TSaveTarget {
+    int Folder = -1;
+    std::string Name;
+    std::string Path;  // for messages and the journal: the real path
+    // The file as it was read: the save replaces only that very file, and
+    // refuses one found to be another (ChangedDuringRun) or written since
+    // (ChangedByAnotherProgram). Null: whatever file has the name now.
+    const TFileIdentity* Expected = nullptr;
+    int ReadFd = -1;          // the descriptor it was read through, when still open
+    std::string_view OldBytes;  // the bytes read, when HaveOldBytes
+    bool HaveOldBytes = false;
+    // The mode the file is to have (undo gives back the old one); -1: its own.
+    int Mode = -1;
+};
+
+TWriteResult WriteFileAt(const TSaveTarget& target, std::string_view bytes, TFlush flush = TFlush::EachFile,
+                         IKeepOldFile* keep = nullptr);
+
+// The path form, for the user's own Save As and the program's own files: a
+// symbolic link is followed and its target replaced (the user's choice).
 TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes,
                              TFlush flush = TFlush::EachFile, IKeepOldFile* keep = nullptr);
 
@@ -66,6 +103,7 @@ std::string WriteFileAtomically(const std::string& path, std::string_view bytes)
 // 0 when the file may be written, else the errno to report. A file without
 // any write bit stays unwritten even for root, who may write anything else.
 int FileWriteRefusal(const std::string& path);
+int FileWriteRefusalAt(int folder, const std::string& name);
 
 // True for the temporary files the save makes beside a file
 // (".NAME.qbtmp.XXXXXX"): a folder scan must never list them.
@@ -73,6 +111,7 @@ bool IsSaveTemporaryName(std::string_view name);
 
 // Moves a file without ever replacing an existing one. Returns 0 or an errno.
 int RenameNoReplace(const std::string& from, const std::string& to);
+int RenameNoReplaceAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
 
 bool FileExists(const std::string& path);       // a non-folder entry (links followed)
 bool DirectoryExists(const std::string& path);  // a folder (links followed)

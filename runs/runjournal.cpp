@@ -77,6 +77,35 @@ bool WriteNewFile(const std::string& path, std::string_view bytes) {
     return ok;
 }
 
+// The whole file behind fd, from its start.
+bool ReadAllFrom(int fd, std::string& bytes) {
+    bytes.clear();
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
+// A hard link to exactly the file that was read: through its descriptor,
+// else through its name in the held folder, kept only when it is that file.
+bool LinkOpenFile(const TOldFile& old, const std::string& keptPath) {
+    if (old.Fd >= 0 &&
+        ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(old.Fd)).c_str(), AT_FDCWD, keptPath.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (::linkat(old.Folder, old.Name.c_str(), AT_FDCWD, keptPath.c_str(), 0) != 0) return false;
+    struct stat st;
+    if (::lstat(keptPath.c_str(), &st) == 0 && st.st_dev == old.Stat.st_dev && st.st_ino == old.Stat.st_ino)
+        return true;
+    ::unlink(keptPath.c_str());
+    return false;
+}
+
 std::string NowId() {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -236,14 +265,17 @@ bool TRunJournal::AppendLine(const std::string& line) {
     return FManifest >= 0 && WriteAllTo(FManifest, line + "\n");
 }
 
-std::string TRunJournal::KeepOld(const std::string& target, const struct stat& old, std::string_view newBytes,
-                                 bool replacing) {
+std::string TRunJournal::KeepOld(const TOldFile& old, std::string_view newBytes, bool replacing) {
     auto failure = [&](int err) {
         return "cannot keep the old file in the run journal " + FRunFolder + ": " + std::strerror(err);
     };
     if (FManifest < 0) return failure(EBADF);
-    std::string oldBytes;
-    if (!ReadFileBytes(target, oldBytes)) return failure(errno);
+    std::string read;
+    std::string_view oldBytes = old.Bytes;
+    if (!old.HaveBytes) {
+        if (!ReadAllFrom(old.Fd, read)) return failure(errno);
+        oldBytes = read;
+    }
     std::size_t number;
     {
         std::lock_guard<std::mutex> lock(FLock);
@@ -252,12 +284,11 @@ std::string TRunJournal::KeepOld(const std::string& target, const struct stat& o
     const std::string kept = std::to_string(number);
     const std::string keptPath = FRunFolder + "/" + kept;
     // The old file itself, when it is about to lose its name: no copy.
-    if (!(replacing && ::link(target.c_str(), keptPath.c_str()) == 0) && !WriteNewFile(keptPath, oldBytes))
-        return failure(errno);
+    if (!(replacing && LinkOpenFile(old, keptPath)) && !WriteNewFile(keptPath, oldBytes)) return failure(errno);
     char mode[16];
-    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(old.st_mode & 07777));
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(old.Stat.st_mode & 07777));
     const auto [oldMd5, newMd5] = Md5HexOfBoth(oldBytes, newBytes);
-    const std::string line = "save " + EscapeJournalField(Absolute(target)) + " " + kept + " " + mode + " " +
+    const std::string line = "save " + EscapeJournalField(old.Path) + " " + kept + " " + mode + " " +
                              std::to_string(oldBytes.size()) + " " + oldMd5 + " " +
                              std::to_string(newBytes.size()) + " " + newMd5;
     std::lock_guard<std::mutex> lock(FLock);
@@ -268,16 +299,17 @@ std::string TRunJournal::KeepOld(const std::string& target, const struct stat& o
     }
     ++FEntries;
     FKeptBytes += oldBytes.size();
-    FLastKept[target] = kept;
+    FLastKept[old.Path] = kept;
     EntryAdded();
     return std::string();
 }
 
-void TRunJournal::SaveFailed(const std::string& target) {
+void TRunJournal::SaveFailed(const std::string& path, bool restored) {
     std::lock_guard<std::mutex> lock(FLock);
-    auto found = FLastKept.find(target);
+    auto found = FLastKept.find(path);
     if (found == FLastKept.end()) return;
-    if (AppendLine("failed " + found->second)) {
+    // A file that may be damaged keeps its record and its copy: undo puts it back.
+    if (restored && AppendLine("failed " + found->second)) {
         const std::string keptPath = FRunFolder + "/" + found->second;
         struct stat st;
         if (::lstat(keptPath.c_str(), &st) == 0) FKeptBytes -= std::min<std::uint64_t>(FKeptBytes, st.st_size);

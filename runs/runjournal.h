@@ -70,9 +70,8 @@ public:
     std::string Begin(std::string_view kind, std::string_view about);
     // Keeps the old file: a hard link when it is being replaced on the same
     // file system, else a copy. Safe from several threads.
-    std::string KeepOld(const std::string& target, const struct stat& old, std::string_view newBytes,
-                        bool replacing) override;
-    void SaveFailed(const std::string& target) override;
+    std::string KeepOld(const TOldFile& old, std::string_view newBytes, bool replacing) override;
+    void SaveFailed(const std::string& path, bool restored) override;
     // After a rename of the run; safe from several threads.
     void Renamed(const std::string& from, const std::string& to);
     // Ends the run; a run that kept nothing leaves nothing. Drops old runs:

@@ -15,24 +15,6 @@ namespace qb {
 namespace {
 
 
-// The kept file itself back in its place, by a rename: no bytes written. Only
-// where it is the same kind of file as the one it replaces: on the same file
-// system, one name, the same owner. False when it did not happen.
-bool PutKeptFileBack(const std::string& kept, const TJournalSave& save, std::string_view old, TRunJournal* undo,
-                std::string& failure) {
-    struct stat k, now;
-    if (::lstat(kept.c_str(), &k) != 0 || ::lstat(save.Path.c_str(), &now) != 0 || !S_ISREG(now.st_mode) ||
-        k.st_dev != now.st_dev || now.st_nlink != 1 || k.st_uid != now.st_uid || k.st_gid != now.st_gid)
-        return false;
-    if (undo) {
-        failure = undo->KeepOld(save.Path, now, old, true);
-        if (!failure.empty()) return true;
-    }
-    if (::rename(kept.c_str(), save.Path.c_str()) != 0) return false;
-    if (::chmod(save.Path.c_str(), save.Mode) != 0) failure = std::string("cannot give back its mode: ") + std::strerror(errno);
-    return true;
-}
-
 void Restore(const std::string& runFolder, const TJournalSave& save, TRunJournal* undo, TUndoReport& report,
              std::set<std::string>& leftAlone) {
     std::string now;
@@ -50,12 +32,6 @@ void Restore(const std::string& runFolder, const TJournalSave& save, TRunJournal
     if (!ReadFileBytes(runFolder + "/" + save.Kept, old) || old.size() != save.OldSize || Md5Hex(old) != save.OldMd5) {
         report.Failures.push_back(save.Path + ": the journal's copy of the old file is missing or damaged");
         leftAlone.insert(save.Path);
-        return;
-    }
-    std::string failure;
-    if (PutKeptFileBack(runFolder + "/" + save.Kept, save, old, undo, failure)) {
-        if (failure.empty()) report.Restored.push_back(save.Path);
-        else report.Failures.push_back(save.Path + ": " + failure);
         return;
     }
     TWriteResult written = WriteFileSafely(save.Path, old, TFlush::Deferred, undo);

@@ -57,14 +57,13 @@ TWindowRun::TState TWindowRun::Start() {
     return FState = TState::Journal;
 }
 
-std::string TWindowRun::KeepOld(const std::string& target, const struct stat& old, std::string_view newBytes,
-                                bool replacing) {
+std::string TWindowRun::KeepOld(const TOldFile& old, std::string_view newBytes, bool replacing) {
     // A save outside any run is a run of its own.
     const TWindowRunScope run(*this);
     TState state = Start();
     std::string failure;
     if (state == TState::Journal) {
-        failure = FJournal->KeepOld(target, old, newBytes, replacing);
+        failure = FJournal->KeepOld(old, newBytes, replacing);
         if (failure.empty()) return failure;
         state = Failed(failure);
     }
@@ -72,8 +71,8 @@ std::string TWindowRun::KeepOld(const std::string& target, const struct stat& ol
     return failure.empty() ? "the run journal cannot be written" : failure;
 }
 
-void TWindowRun::SaveFailed(const std::string& target) {
-    if (FJournal) FJournal->SaveFailed(target);
+void TWindowRun::SaveFailed(const std::string& path, bool restored) {
+    if (FJournal) FJournal->SaveFailed(path, restored);
 }
 
 bool TWindowRun::ForOtherThread(IKeepOldFile*& keep) {
@@ -83,12 +82,13 @@ bool TWindowRun::ForOtherThread(IKeepOldFile*& keep) {
     return state != TState::Refused;
 }
 
-std::string TWindowRun::TQuietKeep::KeepOld(const std::string& target, const struct stat& old,
-                                            std::string_view newBytes, bool replacing) {
-    return FRun.FJournal->KeepOld(target, old, newBytes, replacing);
+std::string TWindowRun::TQuietKeep::KeepOld(const TOldFile& old, std::string_view newBytes, bool replacing) {
+    return FRun.FJournal->KeepOld(old, newBytes, replacing);
 }
 
-void TWindowRun::TQuietKeep::SaveFailed(const std::string& target) { FRun.FJournal->SaveFailed(target); }
+void TWindowRun::TQuietKeep::SaveFailed(const std::string& path, bool restored) {
+    FRun.FJournal->SaveFailed(path, restored);
+}
 
 void TWindowRun::Renamed(const std::string& from, const std::string& to) {
     if (FDepth > 0 && Start() == TState::Journal) FJournal->Renamed(from, to);

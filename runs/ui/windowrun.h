@@ -23,9 +23,8 @@ public:
 
     void Open();
     void Close();
-    std::string KeepOld(const std::string& target, const struct stat& old, std::string_view newBytes,
-                        bool replacing) override;
-    void SaveFailed(const std::string& target) override;
+    std::string KeepOld(const TOldFile& old, std::string_view newBytes, bool replacing) override;
+    void SaveFailed(const std::string& path, bool restored) override;
     void Renamed(const std::string& from, const std::string& to);
     // For a save on another thread, which must not ask: the journal is begun
     // here (asking if it cannot be), and keep is what that save keeps its old
@@ -47,9 +46,8 @@ private:
     class TQuietKeep : public IKeepOldFile {
     public:
         explicit TQuietKeep(TWindowRun& run) : FRun(run) {}
-        std::string KeepOld(const std::string& target, const struct stat& old, std::string_view newBytes,
-                            bool replacing) override;
-        void SaveFailed(const std::string& target) override;
+        std::string KeepOld(const TOldFile& old, std::string_view newBytes, bool replacing) override;
+        void SaveFailed(const std::string& path, bool restored) override;
 
     private:
         TWindowRun& FRun;

@@ -76,7 +76,9 @@ TEST_F(RunJournal, KeepsReplacedFilesByLinkAndRewrittenFilesByCopy) {
     TUndoReport undo = UndoJournalRun(Journal, manifest, nullptr);
     EXPECT_EQ(undo.Restored.size(), 2u);
     EXPECT_EQ(Read(single), "old single");
-    EXPECT_EQ(Inode(single), oldSingle);  // the kept file itself, put back by a rename
+    // Copied back: the run keeps its copies, so it can be undone again.
+    EXPECT_EQ(Read(run + "/1"), "old single");
+    EXPECT_EQ(fs::hard_link_count(single), 1u);
     EXPECT_EQ(Read(Dir + "/other-name.htm"), "old linked");
     EXPECT_EQ(Inode(linked), oldLinked);  // still one file with two names
 }
