@@ -281,6 +281,18 @@ bool TDocumentReader::Open(const std::string& path, std::string* error) {
     return true;
 }
 
+void TDocumentReader::OpenFd(int fd) {
+    Close();
+    Offset = 0;
+    Reads = 0;
+    Finished = false;
+    Errno = 0;
+    Filter = TLoadFilter();
+    struct stat st;
+    FileSize = ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    Fd = fd;
+}
+
 bool TDocumentReader::ReadBlock(std::string& appendTo) {
     if (Fd < 0 || Finished) return false;
     char block[LoadBlockSize];
@@ -335,6 +347,40 @@ TLoadResult LoadDocumentFile(const std::string& path) {
     result.Style = reader.Style();
     result.NeededReplacement = reader.NeededReplacement();
     result.ReadCount = reader.ReadCount();
+    return result;
+}
+
+TLoadResult LoadDocumentFrom(int fd, std::string& bytes) {
+    TLoadResult result;
+    auto failed = [&](const char* message) {
+        result.Error = TLoadError::ReadFailed;
+        result.SystemMessage = message;
+        return result;
+    };
+    try {
+        struct stat st;
+        bytes.clear();
+        if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+        char block[65536];
+        for (long long at = 0;;) {
+            const long long n = ReadFull(fd, block, sizeof block, at);
+            if (n < 0) return failed(std::strerror(static_cast<int>(-n)));
+            bytes.append(block, static_cast<std::size_t>(n));
+            at += n;
+            if (n < static_cast<long long>(sizeof block)) break;
+        }
+        TLoadFilter filter;
+        result.Text.reserve(bytes.size());
+        filter.Append(bytes, result.Text);
+        filter.Finish(result.Text);
+        result.Style = filter.Style();
+        result.NeededReplacement = filter.NeededReplacement();
+        result.ReadCount = 1;
+    } catch (const std::bad_alloc&) {
+        return failed("Out of memory");
+    } catch (const std::length_error&) {
+        return failed("Out of memory");
+    }
     return result;
 }
 

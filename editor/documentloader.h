@@ -51,6 +51,8 @@ public:
     // False when the file cannot be opened or is no regular file; *error (when
     // given) then receives the system's reason.
     bool Open(const std::string& path, std::string* error);
+    // Reads the regular file fd is open on; the reader closes it.
+    void OpenFd(int fd);
     // One read of up to 4096 bytes; appends its text. False when reading is
     // over: the read was shorter than a block (end of file) or failed (nothing
     // appended, ReadFailed() becomes true). A full block ending with CR leaves
@@ -92,6 +94,10 @@ struct TLoadResult {
 // Reads a whole file at once, for work without a window. A read that fails
 // partway makes the result a failure: a text cut short must not be saved back.
 TLoadResult LoadDocumentFile(const std::string& path);
+
+// Reads the whole file behind fd, from its start, for work without a window;
+// bytes receives the file's bytes as read (the run journal keeps them).
+TLoadResult LoadDocumentFrom(int fd, std::string& bytes);
 
 // "Cannot open file <path>", "Cannot read file <path>", or "" on success.
 std::string LoadErrorText(const TLoadResult& result, const std::string& path);

@@ -1,5 +1,7 @@
 #include "editor/documentsaver.h"
 
+#include <fcntl.h>
+
 namespace qb {
 
 TWriteResult SaveDocumentText(const std::string& path, std::string_view lfText, TLineBreakStyle style,
@@ -7,6 +9,33 @@ TWriteResult SaveDocumentText(const std::string& path, std::string_view lfText, 
     if (style == TLineBreakStyle::CRLF || style == TLineBreakStyle::CR)
         return WriteFileSafely(path, ApplyLineBreakStyle(lfText, style), flush, keep);
     return WriteFileSafely(path, lfText, flush, keep);  // already the bytes to write; no copy
+}
+
+TWriteResult SaveDocumentTextAt(const TSaveTarget& target, std::string_view lfText, TLineBreakStyle style,
+                                TFlush flush, IKeepOldFile* keep) {
+    if (style == TLineBreakStyle::CRLF || style == TLineBreakStyle::CR)
+        return WriteFileAt(target, ApplyLineBreakStyle(lfText, style), flush, keep);
+    return WriteFileAt(target, lfText, flush, keep);
+}
+
+TSaveTarget TDocumentPlace::Target() const {
+    TSaveTarget target;
+    target.Folder = File.Folder.Get();
+    target.Name = File.Name;
+    target.Path = File.RealPath;
+    target.Expected = &Identity;
+    return target;
+}
+
+TDocumentPlace TDocumentPlace::Duplicate() const {
+    TDocumentPlace copy;
+    copy.Root = Root.Duplicate();
+    copy.Path = Path;
+    if (File.Folder.Valid()) copy.File.Folder = TUniqueFd(::fcntl(File.Folder.Get(), F_DUPFD_CLOEXEC, 0));
+    copy.File.Name = File.Name;
+    copy.File.RealPath = File.RealPath;
+    copy.Identity = Identity;
+    return copy;
 }
 
 namespace {

@@ -23,6 +23,7 @@ struct TBehindSave {
     TLineBreakStyle Style = TLineBreakStyle::None;
     IKeepOldFile* Keep = nullptr;  // used on the saving thread only while the save is in hand
     TWriteResult Result;           // once waited for
+    TDocumentPlace Place;          // where Path was read from, when it holds it
 };
 
 class TSaveBehind {

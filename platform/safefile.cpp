@@ -134,10 +134,16 @@ TWriteResult WriteFileAt(const TSaveTarget& target, std::string_view bytes, TFlu
         TOldFile file{target.Path, folder, name, oldFd, old, target.OldBytes, target.HaveOldBytes};
         return keep->KeepOld(file, bytes, replacing);
     };
+    auto notKept = [](const std::string& failure) {
+        TWriteResult result = WriteFailure(TWriteError::CannotCreate, failure.c_str());
+        result.NotKept = true;
+        return result;
+    };
     auto rewriteInPlace = [&] {
-        if (std::string failure = kept(false); !failure.empty())
-            return WriteFailure(TWriteError::CannotCreate, failure.c_str());
+        if (std::string failure = kept(false); !failure.empty()) return notKept(failure);
         TWriteResult result = RewriteInPlace(folder, name, old, bytes, flush);
+        struct stat now;
+        if (result && ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) result.Written = TFileIdentity::Of(now);
         if (!result && exists && keep) keep->SaveFailed(target.Path, result.InPlace != TInPlaceOutcome::NotRestored);
         if (result && target.Mode >= 0 && static_cast<int>(old.st_mode & 07777) != target.Mode)
             ::fchmodat(folder, name.c_str(), static_cast<mode_t>(target.Mode), 0);
@@ -178,7 +184,7 @@ TWriteResult WriteFileAt(const TSaveTarget& target, std::string_view bytes, TFlu
     }
     if (std::string failure = kept(true); !failure.empty()) {
         dropTemp();
-        return WriteFailure(TWriteError::CannotCreate, failure.c_str());
+        return notKept(failure);
     }
     // Once more right before the rename: another program's save in between
     // must not be lost under ours.
@@ -192,6 +198,9 @@ TWriteResult WriteFileAt(const TSaveTarget& target, std::string_view bytes, TFlu
             return Changed(why ? why : ChangedDuringRun);
         }
     }
+    TWriteResult done;
+    struct stat written;
+    if (::fstat(fd.Get(), &written) == 0) done.Written = TFileIdentity::Of(written);
     if (::renameat(folder, tmp.c_str(), folder, name.c_str()) != 0) {
         err = errno;
         dropTemp();
@@ -202,7 +211,7 @@ TWriteResult WriteFileAt(const TSaveTarget& target, std::string_view bytes, TFlu
     // file has its name by now, and the old one is in the journal.
     if (::close(fd.Release()) != 0)
         return WriteFailure(TWriteError::WriteFailed, errno, TInPlaceOutcome::NotInPlace);
-    return TWriteResult();
+    return done;
 }
 
 TWriteResult WriteFileSafely(const std::string& path, std::string_view bytes, TFlush flush, IKeepOldFile* keep) {
@@ -249,6 +258,20 @@ bool IsSaveTemporaryName(std::string_view name) {
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
     return RenameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+int RenameBeneath(const TTreeRoot& root, TReachedFile& file, const std::string& newPath, std::string& refusal) {
+    refusal = NewNameProblem(root, newPath);
+    if (!refusal.empty()) return EPERM;
+    TReachedFile to;
+    if (!root.Reach(newPath, to)) {
+        const int err = errno;
+        refusal = NewNameProblem(root, newPath);
+        return err;
+    }
+    if (int err = RenameNoReplaceAt(file.Folder.Get(), file.Name, to.Folder.Get(), to.Name)) return err;
+    file = std::move(to);
+    return 0;
 }
 
 int RenameNoReplaceAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName) {

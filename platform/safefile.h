@@ -20,7 +20,10 @@ struct TWriteResult {
     // The file found was not the one read (another file, a link, or written
     // since): it was left alone.
     bool ChangedMeanwhile = false;
+    // The old file could not be kept (the run journal failed): nothing was written.
+    bool NotKept = false;
     std::string SystemMessage;  // strerror text of the failure, for logs and the CLI
+    TFileIdentity Written;      // the file as written, on success
     TInPlaceOutcome InPlace = TInPlaceOutcome::NotInPlace;
     explicit operator bool() const { return Error == TWriteError::None; }
 };
@@ -112,6 +115,11 @@ bool IsSaveTemporaryName(std::string_view name);
 // Moves a file without ever replacing an existing one. Returns 0 or an errno.
 int RenameNoReplace(const std::string& from, const std::string& to);
 int RenameNoReplaceAt(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
+
+// Renames the file reached beneath root to newPath (see NewNameProblem), in
+// folders held open; file then names it where it is now. 0 or an errno; a
+// name refused as such sets refusal (and gives EPERM).
+int RenameBeneath(const TTreeRoot& root, TReachedFile& file, const std::string& newPath, std::string& refusal);
 
 bool FileExists(const std::string& path);       // a non-folder entry (links followed)
 bool DirectoryExists(const std::string& path);  // a folder (links followed)

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -85,6 +86,14 @@ std::string TTreeRoot::Open(const std::string& folder) {
     FFd = top.OpenFolder(std::string_view(FReal).substr(1));
     if (!FFd.Valid()) return folder + ": " + std::strerror(errno);
     return std::string();
+}
+
+TTreeRoot TTreeRoot::Duplicate() const {
+    TTreeRoot copy;
+    if (FFd.Valid()) copy.FFd = TUniqueFd(::fcntl(FFd.Get(), F_DUPFD_CLOEXEC, 0));
+    copy.FGiven = FGiven;
+    copy.FReal = FReal;
+    return copy;
 }
 
 bool TTreeRoot::Beneath(std::string_view path, std::string& beneath) const {
@@ -179,6 +188,35 @@ bool TTreeRoot::Reach(std::string_view path, TReachedFile& file, bool followLast
     return false;
 }
 
+bool TTreeRoot::OpenFile(std::string_view path, bool lock, TOpenedFile& file, std::string& error,
+                         bool followLastLink) const {
+    auto fail = [&](int err) {
+        error = err == ELOOP || err == ENOTDIR || err == EXDEV ? ChangedDuringRun : std::strerror(err);
+        return false;
+    };
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!Reach(path, file.Place, followLastLink)) return fail(errno);
+        file.Fd = OpenRegularFileAt(file.Place.Folder.Get(), file.Place.Name, file.Stat);
+        if (!file.Fd.Valid()) {
+            if (errno == EINVAL) {
+                error = "Not a regular file";
+                return false;
+            }
+            return fail(errno);
+        }
+        if (!lock) return true;
+        while (::flock(file.Fd.Get(), LOCK_EX) != 0)
+            if (errno != EINTR) return fail(errno);
+        // Another run may have replaced the file while this one waited.
+        struct stat now;
+        if (::fstat(file.Fd.Get(), &file.Stat) == 0 &&
+            ::fstatat(file.Place.Folder.Get(), file.Place.Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            now.st_dev == file.Stat.st_dev && now.st_ino == file.Stat.st_ino)
+            return true;
+    }
+    return fail(EAGAIN);
+}
+
 std::string NewNameProblem(const TTreeRoot& root, std::string_view newPath) {
     if (newPath.find('\0') != std::string_view::npos) return "the new name holds a NUL byte";
     std::string beneath;
@@ -186,8 +224,7 @@ std::string NewNameProblem(const TTreeRoot& root, std::string_view newPath) {
         return "the new name is empty, holds a part that is empty, \".\" or \"..\", or leads out of the folder";
     const std::size_t slash = beneath.rfind('/');
     if (slash != std::string::npos && !root.OpenFolder(std::string_view(beneath).substr(0, slash)).Valid())
-        return errno == ENOENT ? "the new name leads into a folder that does not exist"
-                               : "the new name leads through a link or into no folder";
+        return errno == ENOENT ? std::strerror(ENOENT) : "the new name leads through a link or into no folder";
     return std::string();
 }
 

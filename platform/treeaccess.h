@@ -70,6 +70,14 @@ struct TReachedFile {
     std::string RealPath;  // the root's real path joined with the path beneath it
 };
 
+// A file opened for editing beneath a root: where it is, and the descriptor
+// it is read through, locked when asked.
+struct TOpenedFile {
+    TReachedFile Place;
+    TUniqueFd Fd;
+    struct stat Stat {};
+};
+
 class TTreeRoot {
 public:
     TTreeRoot() = default;
@@ -78,6 +86,8 @@ public:
 
     // Opens folder, following links on the way this once. "" or why not.
     std::string Open(const std::string& folder);
+    // The same root, held a second time (for another thread or a later save).
+    TTreeRoot Duplicate() const;
     bool IsOpen() const { return FFd.Valid(); }
     int Fd() const { return FFd.Get(); }
     const std::string& Given() const { return FGiven; }     // as given to Open
@@ -95,6 +105,16 @@ public:
     // and it leads to a file beneath the root through no further link: the
     // scan lists such links as files of the tree.
     bool Reach(std::string_view path, TReachedFile& file, bool followLastLink = false) const;
+
+    // Reach, then opens the file for reading: only a regular file, never
+    // through a link but as Reach allows. With lock, an exclusive advisory
+    // lock (flock) is taken on it and held as long as Fd: another run of the
+    // program waits for it, and gets the file as this run leaves it (a file
+    // replaced while it waited is opened again under its name). False with
+    // error set: the system's reason, or ChangedDuringRun for a link or a
+    // path that leads out of the root.
+    bool OpenFile(std::string_view path, bool lock, TOpenedFile& file, std::string& error,
+                  bool followLastLink = true) const;
 
     // The folder at a path beneath the root ("" for the root itself),
     // opened without following a link; invalid with errno set when not.

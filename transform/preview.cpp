@@ -82,8 +82,8 @@ const char* PassOverName(TPassOver reason) {
     return "";
 }
 
-TRunPreview::TRunPreview(const TTransformOptions& options, TPreviewDetail detail)
-    : FOptions(options), FDetail(detail) {
+TRunPreview::TRunPreview(const TTransformOptions& options, TPreviewDetail detail, const TTreeRoot& root)
+    : FOptions(options), FDetail(detail), FRoot(root) {
     FOptions.Confirm = false;
 }
 
@@ -96,7 +96,13 @@ TFilePreview TRunPreview::Preview(const std::string& path) {
         Count(file);
         return file;
     }
-    TLoadResult loaded = LoadDocumentFile(path);
+    // Read through the folder held open, as the run would: never through a
+    // link put in the tree since the scan.
+    TOpenedFile opened;
+    std::string oldBytes;
+    TLoadResult loaded;
+    if (!FRoot.OpenFile(path, false, opened, loaded.SystemMessage)) loaded.Error = TLoadError::CannotOpen;
+    else loaded = LoadDocumentFrom(opened.Fd.Get(), oldBytes);
     if (!loaded) {
         file.PassedOver = TPassOver::CannotOpen;
         file.Reason = loaded.SystemMessage;
@@ -114,18 +120,14 @@ TFilePreview TRunPreview::Preview(const std::string& path) {
     if (FOptions.ProcessNames) PreviewName(file);
     if (file.TextChanged) {
         // The save refuses a file that is not writable.
-        if (int err = FileWriteRefusal(path)) {
+        if (int err = FileWriteRefusalAt(opened.Place.Folder.Get(), opened.Place.Name)) {
             file.TextChanged = false;
             file.PassedOver = TPassOver::CannotSave;
             file.Reason = std::strerror(err);
         } else if (FDetail == TPreviewDetail::Lines) {
             file.Changes = ChangedLines(loaded.Text, newText);
         } else if (FDetail == TPreviewDetail::Bytes) {
-            if (!ReadFileBytes(path, file.OldBytes)) {
-                file.TextChanged = false;
-                file.PassedOver = TPassOver::CannotOpen;
-                file.Reason = std::strerror(errno);
-            }
+            file.OldBytes = std::move(oldBytes);
             file.NewBytes = ApplyLineBreakStyle(newText, loaded.Style);
         }
     }
@@ -162,6 +164,7 @@ void TRunPreview::PreviewName(TFilePreview& file) {
 }
 
 std::string TRunPreview::Obstacle(const std::string& from, const std::string& to) const {
+    if (std::string refused = NewNameProblem(FRoot, to); !refused.empty()) return refused;
     if (FTaken.count(to)) return std::strerror(EEXIST);
     std::string problem = RenameObstacle(from, to);
     if (problem == std::strerror(EEXIST) && FFreed.count(to)) return std::string();

@@ -5,6 +5,7 @@
 // The window shows it file by file; the batch command prints it as a diff.
 
 #include "editor/linebreaks.h"
+#include "platform/treeaccess.h"
 #include "runs/runfileset.h"
 #include "transform/transformoptions.h"
 
@@ -58,7 +59,8 @@ struct TPreviewSummary {
 // it (a second name of a file, a name an earlier rename took or freed).
 class TRunPreview {
 public:
-    TRunPreview(const TTransformOptions& options, TPreviewDetail detail);
+    // Files are read beneath root, held open for the preview's lifetime.
+    TRunPreview(const TTransformOptions& options, TPreviewDetail detail, const TTreeRoot& root);
 
     TFilePreview Preview(const std::string& path);
     const TPreviewSummary& Summary() const { return FSummary; }
@@ -71,6 +73,7 @@ private:
 
     TTransformOptions FOptions;
     TPreviewDetail FDetail;
+    const TTreeRoot& FRoot;
     TRunFileSet FMet;
     std::set<std::string> FTaken, FFreed;  // names earlier renames took and let go
     TPreviewSummary FSummary;

@@ -61,9 +61,11 @@ bool RenameStep(const TTransformOptions& options, TTransformContext& context,
             return answer == AnswerCancel ? Cancelled(context) : true;
         }
     }
-    if (RenameNoReplace(oldPath, newPath) != 0) {
+    std::string refusal;
+    if ((context.Rename ? context.Rename(oldPath, newPath, refusal) : RenameNoReplace(oldPath, newPath)) != 0) {
         path.SetText(oldPath);
-        context.Prompt.Ask("Cannot rename file " + oldPath + " to " + newPath, ErrorTitle, StyleError);
+        context.Prompt.Ask("Cannot rename file " + oldPath + " to " + newPath + (refusal.empty() ? "" : "\n\n" + refusal),
+                           ErrorTitle, StyleError);
         return true;
     }
     if (context.OnRenamed) context.OnRenamed(oldPath, newPath);

@@ -22,6 +22,10 @@ struct TTransformContext {
     std::function<void()> SetAbortRequested;  // on Cancel
     // After a successful rename, so the file list can follow.
     std::function<void(const std::string& oldPath, const std::string& newPath)> OnRenamed;
+    // Makes the rename: 0 or an errno. A name refused for leading out of the
+    // folder or through a link sets refusal, which the error then gives.
+    // Unset: RenameNoReplace on the paths.
+    std::function<int(const std::string& oldPath, const std::string& newPath, std::string& refusal)> Rename;
 };
 
 // Returns false when the user answered Cancel, true otherwise (also when

@@ -53,7 +53,7 @@ int RunBatchDiff(const TBatchOptions& options) {
             failed = true;
         });
 
-    TRunPreview preview(options.Transform, TPreviewDetail::Bytes);
+    TRunPreview preview(options.Transform, TPreviewDetail::Bytes, *options.Root);
     std::string out;
     for (const std::string& path : list) {
         TFilePreview file = preview.Preview(path);

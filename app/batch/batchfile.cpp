@@ -2,6 +2,7 @@
 
 #include "editor/documentloader.h"
 #include "editor/documentsaver.h"
+#include "platform/treeaccess.h"
 #include "runs/runjournal.h"
 #include "transform/quietprompt.h"
 #include "transform/transformdocument.h"
@@ -17,13 +18,16 @@ namespace qb {
 
 namespace {
 
+// QuotedName once platform/quotedname.h lands.
+std::string Shown(const std::string& path) { return path; }
+
 std::string LoadFailure(const TLoadResult& loaded, const std::string& path) {
     const char* what = loaded.Error == TLoadError::CannotOpen ? "cannot open " : "cannot read ";
-    return what + path + ": " + loaded.SystemMessage;
+    return what + Shown(path) + ": " + loaded.SystemMessage;
 }
 
 std::string SaveFailure(const TWriteResult& written, const std::string& path) {
-    std::string text = "cannot save " + path + ": " +
+    std::string text = "cannot save " + Shown(path) + ": " +
                        (written.SystemMessage.empty() ? SaveErrorText(written, path) : written.SystemMessage);
     if (std::string note = SaveOutcomeNote(written); !note.empty()) text += ". " + note;
     return text;
@@ -34,18 +38,34 @@ std::string SaveFailure(const TWriteResult& written, const std::string& path) {
 void TFileOutcome::Reset(std::string_view path) {
     Path.assign(path);
     NewPath.clear();
-    Changed = ReadOnly = false;
+    Changed = ReadOnly = StopRun = false;
     Failures.clear();
 }
 
 void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, TFileOutcome& outcome) {
     outcome.Reset(scanned);
     const std::string& path = outcome.Path;
-    TLoadResult loaded = LoadDocumentFile(path);
+    const TTreeRoot& root = *options.Root;
+    // Reached through the run's folder, never through a link put in the tree
+    // since the scan, and locked until it is saved: a second run waits.
+    TOpenedFile file;
+    std::string openError;
+    if (!root.OpenFile(path, !options.DryRun, file, openError)) {
+        outcome.Failures.push_back("cannot open " + Shown(path) + ": " + openError);
+        return;
+    }
+    std::string oldBytes;
+    TLoadResult loaded = LoadDocumentFrom(file.Fd.Get(), oldBytes);
     if (!loaded) {
         outcome.Failures.push_back(LoadFailure(loaded, path));
         return;
     }
+    struct stat read;
+    if (::fstat(file.Fd.Get(), &read) != 0 || !TFileIdentity::Of(file.Stat).Unchanged(read)) {
+        outcome.Failures.push_back("cannot open " + Shown(path) + ": " + ChangedByAnotherProgram);
+        return;
+    }
+    const TFileIdentity identity = TFileIdentity::Of(read);
     const TTransformOptions& wanted = options.Transform;
     const bool namesOnly = wanted.ProcessNames && wanted.NamesOnly;
     outcome.ReadOnly = loaded.NeededReplacement && !namesOnly;
@@ -60,12 +80,19 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
     pathBox.OnChange = [&] {
         if (pathBox.Text() != path) editedPath.assign(pathBox.Text());
     };
+    std::string refused;  // why a new name was refused
     TQuietPrompt prompt(pathBox);
     TTransformContext context{document, pathBox, prompt, nullptr, nullptr,
-                              [&](const std::string& oldPath, const std::string& newPath) {
+                              [&](const std::string&, const std::string& newPath) {
                                   outcome.NewPath = newPath;
-                                  if (options.Journal) options.Journal->Renamed(oldPath, newPath);
                               }};
+    context.Rename = [&](const std::string&, const std::string& newPath, std::string& refusal) {
+        const std::string from = file.Place.RealPath;
+        const int err = RenameBeneath(root, file.Place, newPath, refusal);
+        if (err == 0 && options.Journal) options.Journal->Renamed(from, file.Place.RealPath);
+        refused = refusal;
+        return err;
+    };
 
     // The text passes, then the name passes: the same as one run, split so
     // that a dry run can decline the rename while the text takes the fast path.
@@ -81,41 +108,51 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
         TransformDocument(step, context);
     }
 
-    for (const std::string& error : prompt.Errors) {
-        if (!error.starts_with(RenameErrorStart)) {
-            outcome.Failures.push_back(error);
-            continue;
-        }
-        std::string reason = RenameObstacle(path, editedPath);
-        outcome.Failures.push_back("cannot rename " + path + " to " + editedPath + ": " +
+    auto renameFailure = [&](const std::string& to, std::string reason) {
+        if (reason.empty()) reason = NewNameProblem(root, to);
+        if (reason.empty()) reason = RenameObstacle(path, to);
+        outcome.Failures.push_back("cannot rename " + Shown(path) + " to " + Shown(to) + ": " +
                                    (reason.empty() ? "the system refused the move" : reason));
+    };
+    for (const std::string& error : prompt.Errors) {
+        if (error.starts_with(RenameErrorStart)) renameFailure(editedPath, refused);
+        else outcome.Failures.push_back(error);
     }
     if (!prompt.OfferedPath.empty()) {
-        std::string reason = RenameObstacle(path, prompt.OfferedPath);
-        if (reason.empty())
+        if (NewNameProblem(root, prompt.OfferedPath).empty() && RenameObstacle(path, prompt.OfferedPath).empty())
             outcome.NewPath = prompt.OfferedPath;
         else
-            outcome.Failures.push_back("cannot rename " + path + " to " + prompt.OfferedPath + ": " + reason);
+            renameFailure(prompt.OfferedPath, std::string());
     }
 
     if (!textChanged) return;
     if (options.DryRun) {
         // The save refuses a file that is not writable; see it coming.
-        if (int err = FileWriteRefusal(path))
-            outcome.Failures.push_back("cannot save " + path + ": " + std::strerror(err));
+        if (int err = FileWriteRefusalAt(file.Place.Folder.Get(), file.Place.Name))
+            outcome.Failures.push_back("cannot save " + Shown(path) + ": " + std::strerror(err));
         else
             outcome.Changed = true;
         return;
     }
     // A renamed file is saved under its new name; after a failed rename, under the old one.
     const std::string& target = outcome.NewPath.empty() ? path : outcome.NewPath;
-    TWriteResult written = SaveDocumentText(target, document.Text(), loaded.Style,
-                                            options.SyncEachFile ? TFlush::EachFile : TFlush::Deferred,
-                                            options.Journal);
-    if (written)
+    TSaveTarget save;
+    save.Folder = file.Place.Folder.Get();
+    save.Name = file.Place.Name;
+    save.Path = file.Place.RealPath;
+    save.Expected = &identity;
+    save.ReadFd = file.Fd.Get();
+    save.OldBytes = oldBytes;
+    save.HaveOldBytes = true;
+    TWriteResult written = SaveDocumentTextAt(save, document.Text(), loaded.Style,
+                                              options.SyncEachFile ? TFlush::EachFile : TFlush::Deferred,
+                                              options.Journal);
+    if (written) {
         outcome.Changed = true;
-    else
+    } else {
         outcome.Failures.push_back(SaveFailure(written, target));
+        outcome.StopRun = written.NotKept;
+    }
 }
 
 void GuardFileWork(const std::string& path, TFileOutcome& outcome, const std::function<void()>& work) {
@@ -131,7 +168,7 @@ void GuardFileWork(const std::string& path, TFileOutcome& outcome, const std::fu
     }
     // What the file went through before the error stays reported with it.
     if (outcome.Path != path) outcome.Reset(path);
-    outcome.Failures.push_back("cannot transform " + path + ": " + reason);
+    outcome.Failures.push_back("cannot transform " + Shown(path) + ": " + reason);
 }
 
 std::string EditedName(const TBatchOptions& options, std::string_view path) {

@@ -8,6 +8,7 @@
 namespace qb {
 
 class TRunJournal;
+class TTreeRoot;
 
 inline constexpr const char* BatchProgramName = "quillbatch-batch";
 
@@ -31,6 +32,7 @@ struct TBatchOptions {
     bool KeepJournal = true;
     std::string UndoRun;  // --undo=RUN; empty: the last run
     TRunJournal* Journal = nullptr;  // the run's, set when it starts
+    const TTreeRoot* Root = nullptr;  // Folder, held open for the run; set when it starts
     // Files worked on at the same time (--jobs); 0 until the command line
     // is read, which makes it the number of processors.
     int Jobs = 0;

@@ -9,6 +9,7 @@
 #include "discovery/scanmask.h"
 #include "discovery/tfilelistchunk.h"
 #include "platform/filesystemsync.h"
+#include "platform/treeaccess.h"
 
 #include <atomic>
 #include <cerrno>
@@ -61,11 +62,19 @@ std::string FolderProblem(const std::string& folder) {
 
 }  // namespace
 
-int RunBatch(const TBatchOptions& options) {
-    if (std::string problem = FolderProblem(options.Folder); !problem.empty()) {
+int RunBatch(const TBatchOptions& given) {
+    if (std::string problem = FolderProblem(given.Folder); !problem.empty()) {
         PrintError(problem);
         return ExitBadUsage;
     }
+    // The folder is opened once; every file is reached through it.
+    TTreeRoot root;
+    if (std::string problem = root.Open(given.Folder); !problem.empty()) {
+        PrintError("cannot read folder " + problem);
+        return ExitBadUsage;
+    }
+    TBatchOptions options = given;
+    options.Root = &root;
     if (options.Diff) return RunBatchDiff(options);
     CatchStopSignals();
     TBatchProgress progress;
@@ -94,6 +103,9 @@ int RunBatch(const TBatchOptions& options) {
                 report.SameFile(outcome.Path, file.SameFileAs);
             } else {
                 report.Add(outcome);
+                if (outcome.StopRun && !StopRequested.exchange(true))
+                    report.Failure("the run stops at " + outcome.Path +
+                                   ", as its old file cannot be kept; every file saved before it can be undone");
                 if (!options.DryRun && !options.SyncEachFile && (outcome.Changed || !outcome.NewPath.empty()))
                     written.Add(outcome.NewPath.empty() ? outcome.Path : outcome.NewPath);
             }

@@ -19,8 +19,10 @@ void TMainForm::PreviewAllExecute() {
     std::vector<std::string> files;
     for (int i = 0; i < FileList->GetCount(); ++i) files.emplace_back(FileList->Get(i));
     if (PreviewWindow) PreviewWindow->close();
+    TTreeRoot root = ScanRoot.Duplicate();
+    if (!root.IsOpen()) root.Open("/");
     auto* form = new TPreviewForm(
-        this, TransformOptions(), std::move(files),
+        this, TransformOptions(), std::move(files), std::move(root),
         [this](const std::string& path, std::size_t offset, std::size_t length) {
             Guarded([&] { ShowChange(path, offset, length); });
         },

@@ -6,6 +6,8 @@
 
 #include "app/programenv.h"
 #include "discovery/tfilelistchunk.h"
+#include "editor/documentsaver.h"
+#include "platform/treeaccess.h"
 #include "platform/filesystemsync.h"
 #include "platform/prompt.h"
 #include "platform/ui/services.h"
@@ -33,6 +35,8 @@ class QTimer;
 class QToolButton;
 
 namespace qb {
+
+class TDocumentReader;
 
 class TDirectoryListBox;
 class TFileListView;
@@ -90,6 +94,11 @@ public:
     int LastIndex = -1;
     bool Modified = false;
     std::string CurrentFile;
+    // Where CurrentFile was read from; a save under that path goes there.
+    TDocumentPlace CurrentPlace;
+    // The folder the list was scanned from, held open: the list's files are
+    // read and saved beneath it, never through a link put in it since.
+    TTreeRoot ScanRoot;
     bool AbortRequested = false;
     std::atomic<bool> StopRequested{false};
     bool AutoScanSuppressed = true;
@@ -246,6 +255,8 @@ public:
 
     // ---- editor -----------------------------------------------------------------------
     bool LoadDocument(int index);
+    // Opens CurrentFile for reading where it lies and notes its place.
+    bool OpenCurrentFile(TDocumentReader& reader);
     void LoadExecute();
     void Edit7Change();
     void Memo2Change();

@@ -60,9 +60,9 @@ std::string ChangeText(const TLineChange& c) {
 }
 
 TPreviewForm::TPreviewForm(QWidget* parent, const TTransformOptions& options, std::vector<std::string> files,
-                           std::function<void(const std::string&, std::size_t, std::size_t)> onChange,
+                           TTreeRoot root, std::function<void(const std::string&, std::size_t, std::size_t)> onChange,
                            std::function<void()> onAll)
-    : QDialog(parent), FFiles(std::move(files)), FFolder(CommonFolder(FFiles)), FOnChange(std::move(onChange)),
+    : QDialog(parent), FFiles(std::move(files)), FRoot(std::move(root)), FFolder(CommonFolder(FFiles)), FOnChange(std::move(onChange)),
       FOnAll(std::move(onAll)) {
     setObjectName("PreviewForm");
     setWindowTitle("Preview All");
@@ -113,7 +113,7 @@ void TPreviewForm::Stop() {
 }
 
 void TPreviewForm::Work(TTransformOptions options) {
-    TRunPreview preview(options, TPreviewDetail::Lines);
+    TRunPreview preview(options, TPreviewDetail::Lines, FRoot);
     std::size_t done = 0;
     for (const std::string& path : FFiles) {
         if (FStop.load()) break;

@@ -5,6 +5,8 @@
 
 #include "transform/preview.h"
 
+#include "platform/treeaccess.h"
+
 #include <QDialog>
 
 #include <atomic>
@@ -29,7 +31,8 @@ class TPreviewForm : public QDialog {
 public:
     // onChange: a change was activated (path, byte offset and length of the
     // changed characters in the file's text as loaded). onAll: "All" pressed.
-    TPreviewForm(QWidget* parent, const TTransformOptions& options, std::vector<std::string> files,
+    // The files are read beneath root (the scanned folder, held open).
+    TPreviewForm(QWidget* parent, const TTransformOptions& options, std::vector<std::string> files, TTreeRoot root,
                  std::function<void(const std::string&, std::size_t, std::size_t)> onChange,
                  std::function<void()> onAll);
     ~TPreviewForm() override;
@@ -55,6 +58,7 @@ private:
     void Activated(QTreeWidgetItem* item);
 
     std::vector<std::string> FFiles;
+    TTreeRoot FRoot;
     std::string FFolder;  // the folder all the files are in, ending in "/"; shown once
     std::function<void(const std::string&, std::size_t, std::size_t)> FOnChange;
     std::function<void()> FOnAll;

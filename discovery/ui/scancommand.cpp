@@ -69,6 +69,9 @@ void TMainForm::ScanExecute() {
     if (!DirectoryExists(folder)) throw std::runtime_error("Directory doesn't exist: " + folder);
 
     const TScopedFlag scanning(Scanning);
+    // Held from here on: the listed files are reached through it.
+    ScanRoot = TTreeRoot();
+    ScanRoot.Open(folder);
     FileList->Clear();
     ListBox1Model->SetRowCount(0);
     ListBox1->SetScrollWidth(0);

@@ -52,7 +52,7 @@ bool TMainForm::LoadDocument(int index) {
     ListBox1->SetItemIndex(index);
 
     TDocumentReader reader;
-    if (!reader.Open(CurrentFile, nullptr)) {
+    if (!OpenCurrentFile(reader)) {
         if (CheckBox3->isChecked()) Prompts().Ask("Cannot open file " + CurrentFile, "Error", StyleError);
         result = false;
     } else {
@@ -92,6 +92,30 @@ bool TMainForm::LoadDocument(int index) {
     Document->SetLossySource(nonText || !result ? CurrentFile : std::string());
     SetReadOnlyMode(nonText || !result);
     return result;
+}
+
+bool TMainForm::OpenCurrentFile(TDocumentReader& reader) {
+    CurrentPlace = TDocumentPlace();
+    std::string beneath;
+    TTreeRoot root;
+    if (ScanRoot.IsOpen() && ScanRoot.Beneath(CurrentFile, beneath)) {
+        root = ScanRoot.Duplicate();
+    } else {
+        // Not from the scanned folder: its own folder, as the path leads to it now.
+        const std::size_t slash = CurrentFile.rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? "." : (slash == 0 ? "/" : CurrentFile.substr(0, slash));
+        if (!root.Open(folder).empty()) return false;
+    }
+    TOpenedFile opened;
+    std::string error;
+    if (!root.OpenFile(CurrentFile, false, opened, error)) return false;
+    CurrentPlace.Root = std::move(root);
+    CurrentPlace.Path = CurrentFile;
+    CurrentPlace.File = std::move(opened.Place);
+    CurrentPlace.Identity = TFileIdentity::Of(opened.Stat);
+    reader.OpenFd(opened.Fd.Release());
+    return true;
 }
 
 void TMainForm::LoadExecute() { LoadDocument(ListBox1ItemIndex()); }

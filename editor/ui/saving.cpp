@@ -36,6 +36,13 @@ private:
     bool FWas;
 };
 
+// A file put in the place of the one loaded, or written by another program
+// since: never saved over.
+std::string ChangedText(const std::string& path, const TWriteResult& written) {
+    return "Cannot save over " + path + ": the file there is not the one loaded (" + written.SystemMessage +
+           "), and saving would overwrite it. Under another name the text is written as shown.";
+}
+
 }  // namespace
 
 void TMainForm::Memo2Change() {
@@ -69,9 +76,14 @@ void TMainForm::SaveExecute() {
         // All puts its files on the disk once, when it ends. A save outside
         // a run is a run of its own.
         const TWindowRunScope run(*RunJournal);
-        TWriteResult written = SaveDocumentText(CurrentFile, Document->Text(), Document->LineBreakStyle,
-                                                AllRunning ? TFlush::Deferred : TFlush::EachFile, RunJournal.get());
-        if (!written) error = SaveErrorText(written, CurrentFile);
+        const TFlush flush = AllRunning ? TFlush::Deferred : TFlush::EachFile;
+        const bool placed = CurrentPlace.Holds(CurrentFile);
+        TWriteResult written =
+            placed ? SaveDocumentTextAt(CurrentPlace.Target(), Document->Text(), Document->LineBreakStyle, flush,
+                                        RunJournal.get())
+                   : SaveDocumentText(CurrentFile, Document->Text(), Document->LineBreakStyle, flush, RunJournal.get());
+        if (!written) error = written.ChangedMeanwhile ? ChangedText(CurrentFile, written) : SaveErrorText(written, CurrentFile);
+        else if (placed) CurrentPlace.Identity = written.Written;
         else if (AllRunning) AllWritten.Add(CurrentFile);
     }
     if (error.empty()) {
@@ -98,7 +110,8 @@ bool TMainForm::StartSaveBehind() {
     SaveBehind.Row = ListBox1->ItemIndex();
     SaveBehind.SelStart = Document->SelectionStart();
     SaveBehind.SelLength = Document->SelectionLength();
-    SavesBehind->Start({CurrentFile, std::string(Document->Text()), Document->LineBreakStyle, keep, {}});
+    SavesBehind->Start({CurrentFile, std::string(Document->Text()), Document->LineBreakStyle, keep, {},
+                        CurrentPlace.Duplicate()});
     return true;
 }
 
@@ -120,6 +133,7 @@ bool TMainForm::FinishSaveBehind() {
     Document->SetLossySource(std::string());
     Document->Select(SaveBehind.SelStart, SaveBehind.SelLength);
     CurrentFile = save->Path;
+    CurrentPlace = std::move(save->Place);
     ShowCurrentFileLabel();
     ShowPathBox(CurrentFile);
     ListBox1->SetItemIndex(SaveBehind.Row);

@@ -85,8 +85,14 @@ protected:
         return Folder / name;
     }
     static std::string Read(const std::string& path) { return qbtest::ReadBytes(path); }
+    // The folder the preview reads beneath, held open as a run holds it.
+    const TTreeRoot& Root() {
+        if (!FRoot.IsOpen()) EXPECT_EQ(FRoot.Open(Dir), "");
+        return FRoot;
+    }
     qbtest::TTempFolder Folder;
     std::string Dir = Folder.Path();
+    TTreeRoot FRoot;
 };
 
 // Each reason to pass a file over, and a file that changes, in one run that
@@ -102,7 +108,7 @@ TEST_F(RunPreview, FilesPassedOverAndChangedFiles) {
     const std::string locked = Put("locked.htm", "old");
     chmod(locked.c_str(), 0444);
 
-    TRunPreview preview(options, TPreviewDetail::Bytes);
+    TRunPreview preview(options, TPreviewDetail::Bytes, Root());
     TFilePreview a = preview.Preview(text);
     EXPECT_TRUE(a.TextChanged);
     EXPECT_EQ(a.Edits, 2u);
@@ -136,18 +142,18 @@ TEST_F(RunPreview, RenamesSeeTheNamesEarlierRenamesTookAndFreed) {
         return options;
     };
     const std::string a = Put("A.htm", "x"), ab = Put("AB.htm", "x");
-    TRunPreview freedFirst(names("A", "AB"), TPreviewDetail::Lines);
+    TRunPreview freedFirst(names("A", "AB"), TPreviewDetail::Lines, Root());
     EXPECT_EQ(freedFirst.Preview(ab).NewPath, Dir + "/ABB.htm");
     EXPECT_EQ(freedFirst.Preview(a).NewPath, Dir + "/AB.htm");
     EXPECT_EQ(freedFirst.Summary().Renamed, 2u);
 
-    TRunPreview takenOnDisk(names("A", "AB"), TPreviewDetail::Lines);
+    TRunPreview takenOnDisk(names("A", "AB"), TPreviewDetail::Lines, Root());
     TFilePreview first = takenOnDisk.Preview(a);
     EXPECT_EQ(first.NewPath, "");
     EXPECT_EQ(first.RenameProblem, "cannot rename to " + ab + ": File exists");
 
     const std::string one = Put("ax.htm", "x"), two = Put("xa.htm", "x");
-    TRunPreview takenByRun(names("x", ""), TPreviewDetail::Lines);
+    TRunPreview takenByRun(names("x", ""), TPreviewDetail::Lines, Root());
     EXPECT_EQ(takenByRun.Preview(one).NewPath, Dir + "/a.htm");
     EXPECT_EQ(takenByRun.Preview(two).RenameProblem, "cannot rename to " + Dir + "/a.htm: File exists");
     EXPECT_TRUE(fs::exists(one));  // nothing moved

@@ -119,6 +119,13 @@ bool TMainForm::TransformDocument() {
                                   AllWritten.Add(newPath);
                                   if (AllFiles) AllFiles->Renamed(oldPath, newPath);
                               }};
+    // The file read from its place is renamed there, and only beneath its root.
+    context.Rename = [this](const std::string& oldPath, const std::string& newPath, std::string& refusal) {
+        if (!CurrentPlace.Holds(oldPath)) return RenameNoReplace(oldPath, newPath);
+        const int err = RenameBeneath(CurrentPlace.Root, CurrentPlace.File, newPath, refusal);
+        if (err == 0) CurrentPlace.Path = newPath;
+        return err;
+    };
     return qb::TransformDocument(options, context);
 }
 
