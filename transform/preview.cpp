@@ -154,7 +154,9 @@ void TRunPreview::PreviewName(TFilePreview& file) {
     if (prompt.OfferedPath.empty()) return;
     std::string problem = Obstacle(file.Path, prompt.OfferedPath);
     if (!problem.empty()) {
-        file.RenameProblem = "cannot rename to " + prompt.OfferedPath + ": " + problem;
+        // Apart, so that each output can quote the name its own way.
+        file.RenameProblem = problem;
+        file.RenameTarget = prompt.OfferedPath;
         return;
     }
     file.NewPath = prompt.OfferedPath;

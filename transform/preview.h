@@ -44,6 +44,7 @@ struct TFilePreview {
     TPassOver PassedOver = TPassOver::None;
     std::string Reason;          // for PassedOver: the system's reason, or the earlier name
     std::string RenameProblem;   // a rename the run would try and fail: why
+    std::string RenameTarget;    // ... and the name it would take
     std::vector<TLineChange> Changes;   // with TPreviewDetail::Lines
     std::string OldBytes, NewBytes;     // with TPreviewDetail::Bytes, when TextChanged
 };

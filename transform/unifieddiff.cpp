@@ -1,5 +1,6 @@
 #include "transform/unifieddiff.h"
 
+#include "platform/quotedname.h"
 #include "transform/linediff.h"
 
 #include <algorithm>
@@ -71,18 +72,22 @@ void AppendUnifiedDiff(std::string& out, std::string_view oldName, std::string_v
     const bool renamed = oldName != newName;
     const bool changed = oldBytes != newBytes;
     if (!renamed && !changed) return;
-    auto header = [&](std::string_view a, std::string_view aName, std::string_view b, std::string_view bName) {
-        AppendColored(out, colors.Header, colors, std::string(a) + std::string(aName) + std::string(b) + std::string(bName));
+    // Names quoted as git quotes them, so that a line feed in a name cannot
+    // end a header early and patch still finds the file.
+    const std::string oldA = DiffQuotedPath("a/" + std::string(oldName));
+    const std::string newB = DiffQuotedPath("b/" + std::string(newName));
+    auto header = [&](const std::string& text) {
+        AppendColored(out, colors.Header, colors, text);
         out += '\n';
     };
-    header("diff --git a/", oldName, " b/", newName);
+    header("diff --git " + oldA + " " + newB);
     if (renamed) {
-        header("rename from ", oldName, "", "");
-        header("rename to ", newName, "", "");
+        header("rename from " + DiffQuotedPath(oldName));
+        header("rename to " + DiffQuotedPath(newName));
     }
     if (changed) {
-        header("--- a/", oldName, "", "");
-        header("+++ b/", newName, "", "");
+        header("--- " + oldA);
+        header("+++ " + newB);
     }
     if (!changed) return;
     const TLines a = SplitLines(oldBytes), b = SplitLines(newBytes);

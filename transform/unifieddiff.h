@@ -2,7 +2,8 @@
 // A file's preview as `diff -u` prints it, for `patch -p1` to apply: lines
 // are what patch takes for lines (ended by LF, so a file with CR line breaks
 // is one line), a last line without LF is marked "\ No newline at end of
-// file", and a rename comes as git's "rename from"/"rename to" lines.
+// file", a rename comes as git's "rename from"/"rename to" lines, and a name
+// that needs it is quoted as git quotes it (see platform/quotedname.h).
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,7 @@
 #include "app/batch/batchdiff.h"
 
 #include "discovery/folderwalk.h"
+#include "platform/quotedname.h"
 #include "transform/preview.h"
 #include "transform/unifieddiff.h"
 
@@ -32,8 +33,12 @@ std::string_view BelowFolder(std::string_view path, std::string_view folder) {
 
 std::string PassedOverNote(const TFilePreview& file) {
     std::string note = std::string(PassOverName(file.PassedOver)) + " ";
-    if (file.PassedOver == TPassOver::SameFile) return note + file.Reason + ": " + file.Path;
-    return note + file.Path + ": " + file.Reason;
+    if (file.PassedOver == TPassOver::SameFile) return note + QuotedName(file.Reason) + ": " + QuotedName(file.Path);
+    return note + QuotedName(file.Path) + ": " + file.Reason;
+}
+
+std::string RenameNote(const TFilePreview& file) {
+    return QuotedName(file.Path) + ": cannot rename to " + QuotedName(file.RenameTarget) + ": " + file.RenameProblem;
 }
 
 }  // namespace
@@ -49,7 +54,7 @@ int RunBatchDiff(const TBatchOptions& options) {
         options.Folder, options.Subfolders, TScanMask::Compile(options.Mask), stop,
         [&](std::string_view path) { list.emplace_back(path); },
         [&](std::string_view folder, int error) {
-            Note("cannot read folder " + std::string(folder) + ": " + std::strerror(error));
+            Note("cannot read folder " + QuotedName(folder) + ": " + std::strerror(error));
             failed = true;
         });
 
@@ -63,7 +68,7 @@ int RunBatchDiff(const TBatchOptions& options) {
         AppendUnifiedDiff(out, oldName, newName, file.OldBytes, file.NewBytes, colors);
         std::fwrite(out.data(), 1, out.size(), stdout);
         if (file.PassedOver != TPassOver::None) Note(PassedOverNote(file));
-        if (!file.RenameProblem.empty()) Note(file.Path + ": " + file.RenameProblem);
+        if (!file.RenameProblem.empty()) Note(RenameNote(file));
         failed = failed || file.PassedOver == TPassOver::CannotOpen;
     }
     const TPreviewSummary& s = preview.Summary();

@@ -1,19 +1,20 @@
 #include "app/batch/batchreport.h"
 
+#include "platform/quotedname.h"
+
 #include <cstdio>
 
 namespace qb {
 
 namespace {
 
+// Names quoted where they need it: a line feed in a name must not make a line of its own.
 void PrintLine(std::string_view label, std::string_view path, std::string_view newPath = {}) {
-    std::fwrite(label.data(), 1, label.size(), stdout);
-    std::fwrite(path.data(), 1, path.size(), stdout);
-    if (!newPath.empty()) {
-        std::fputs(" -> ", stdout);
-        std::fwrite(newPath.data(), 1, newPath.size(), stdout);
-    }
-    std::fputc('\n', stdout);
+    std::string line(label);
+    line += QuotedName(path);
+    if (!newPath.empty()) line += " -> " + QuotedName(newPath);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ void TBatchReport::Add(const TFileOutcome& o) {
 
 void TBatchReport::SameFile(std::string_view path, std::string_view firstName) {
     FProgress.Clear();
-    const std::string label = "same file as " + std::string(firstName) + ": ";
+    const std::string label = "same file as " + QuotedName(firstName) + ": ";
     PrintLine(label, path);
     ++FSameFile;
 }

@@ -170,7 +170,8 @@ void TPreviewForm::AddRow(const TFilePreview& file) {
         title += "  (" + std::string(PassOverName(file.PassedOver));
         title += file.PassedOver == TPassOver::SameFile ? " " + shown(file.Reason) + ")" : ": " + file.Reason + ")";
     }
-    if (!file.RenameProblem.empty()) title += "  (" + file.RenameProblem + ")";
+    if (!file.RenameProblem.empty())
+        title += "  (cannot rename to " + file.RenameTarget + ": " + file.RenameProblem + ")";
     row->setText(0, Q(title));
     row->setText(1, file.TextChanged ? QString::number(file.Edits) : QString());
     row->setData(0, PathRole, Bytes(file.Path));

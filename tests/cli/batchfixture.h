@@ -1,6 +1,7 @@
 #pragma once
 // quillbatch-batch run as a program on real folders: a child process with its
-// standard output and error, and a temporary folder to run it on.
+// standard output and error, a temporary folder to run it on, and patch to
+// apply a diff to a copy of it.
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,37 @@ protected:
     TRun Run(std::vector<std::string> args, bool withFolder = true) {
         if (withFolder) args.push_back(Dir);
         return Spawn(TSpawn(args));
+    }
+
+    // A second copy of the tree, beside it.
+    std::string CopyTree(const std::string& name) {
+        const std::string copy = Root + "/" + name;
+        fs::copy(Dir, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        return copy;
+    }
+
+    static TFiles TreeOf(const std::string& dir) {
+        TFiles files;
+        for (const auto& e : fs::recursive_directory_iterator(dir)) {
+            if (!e.is_regular_file()) continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            files[fs::relative(e.path(), dir).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    }
+
+    // patch -p1 in dir with the diff on its standard input.
+    static TRun Patch(const std::string& dir, const std::string& diff) {
+        const std::string file = dir + "/../patch.diff";
+        std::ofstream(file, std::ios::binary) << diff;
+        TRun run;
+        std::string command = "cd '" + dir + "' && patch -p1 --batch --quiet < '" + file + "' 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) run.Out.append(buf, n);
+        int status = pclose(p);
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
     }
 
     // Expected output lines, "{D}" standing for the folder.

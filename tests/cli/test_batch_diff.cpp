@@ -8,39 +8,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class BatchDiff : public BatchCommand {
-protected:
-    // A second copy of the tree, beside it.
-    std::string CopyTree(const std::string& name) {
-        const std::string copy = Root + "/" + name;
-        fs::copy(Dir, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        return copy;
-    }
-
-    static TFiles TreeOf(const std::string& dir) {
-        TFiles files;
-        for (const auto& e : fs::recursive_directory_iterator(dir)) {
-            if (!e.is_regular_file()) continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            files[fs::relative(e.path(), dir).string()] = std::string(std::istreambuf_iterator<char>(in), {});
-        }
-        return files;
-    }
-
-    // patch -p1 in dir with the diff on its standard input.
-    static TRun Patch(const std::string& dir, const std::string& diff) {
-        const std::string file = dir + "/../patch.diff";
-        std::ofstream(file, std::ios::binary) << diff;
-        TRun run;
-        std::string command = "cd '" + dir + "' && patch -p1 --batch --quiet < '" + file + "' 2>&1";
-        FILE* p = popen(command.c_str(), "r");
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) run.Out.append(buf, n);
-        int status = pclose(p);
-        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
-    }
-};
+class BatchDiff : public BatchCommand {};
 
 // Every line-break style, files without a last line break, a file whose
 // breaks the save evens out, edits across lines, and files the run leaves

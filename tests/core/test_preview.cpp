@@ -150,12 +150,15 @@ TEST_F(RunPreview, RenamesSeeTheNamesEarlierRenamesTookAndFreed) {
     TRunPreview takenOnDisk(names("A", "AB"), TPreviewDetail::Lines, Root());
     TFilePreview first = takenOnDisk.Preview(a);
     EXPECT_EQ(first.NewPath, "");
-    EXPECT_EQ(first.RenameProblem, "cannot rename to " + ab + ": File exists");
+    EXPECT_EQ(first.RenameTarget, ab);
+    EXPECT_EQ(first.RenameProblem, "File exists");
 
     const std::string one = Put("ax.htm", "x"), two = Put("xa.htm", "x");
     TRunPreview takenByRun(names("x", ""), TPreviewDetail::Lines, Root());
     EXPECT_EQ(takenByRun.Preview(one).NewPath, Dir + "/a.htm");
-    EXPECT_EQ(takenByRun.Preview(two).RenameProblem, "cannot rename to " + Dir + "/a.htm: File exists");
+    const TFilePreview second = takenByRun.Preview(two);
+    EXPECT_EQ(second.RenameTarget, Dir + "/a.htm");
+    EXPECT_EQ(second.RenameProblem, "File exists");
     EXPECT_TRUE(fs::exists(one));  // nothing moved
 }
 
