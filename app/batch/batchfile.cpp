@@ -2,6 +2,7 @@
 
 #include "editor/documentloader.h"
 #include "editor/documentsaver.h"
+#include "platform/quotedname.h"
 #include "platform/treeaccess.h"
 #include "runs/runjournal.h"
 #include "transform/quietprompt.h"
@@ -18,8 +19,7 @@ namespace qb {
 
 namespace {
 
-// QuotedName once platform/quotedname.h lands.
-std::string Shown(const std::string& path) { return path; }
+std::string Shown(const std::string& path) { return QuotedName(path); }
 
 std::string LoadFailure(const TLoadResult& loaded, const std::string& path) {
     const char* what = loaded.Error == TLoadError::CannotOpen ? "cannot open " : "cannot read ";

@@ -9,6 +9,7 @@
 #include "discovery/scanmask.h"
 #include "discovery/tfilelistchunk.h"
 #include "platform/filesystemsync.h"
+#include "platform/quotedname.h"
 #include "platform/treeaccess.h"
 
 #include <atomic>
@@ -90,7 +91,7 @@ int RunBatch(const TBatchOptions& given) {
             progress.Scanning(static_cast<std::size_t>(list.GetCount()));
         },
         [&](std::string_view folder, int error) {
-            report.Failure("cannot read folder " + std::string(folder) + ": " + std::strerror(error));
+            report.Failure("cannot read folder " + QuotedName(folder) + ": " + std::strerror(error));
         });
 
     const int32_t count = list.GetCount();
@@ -104,7 +105,7 @@ int RunBatch(const TBatchOptions& given) {
             } else {
                 report.Add(outcome);
                 if (outcome.StopRun && !StopRequested.exchange(true))
-                    report.Failure("the run stops at " + outcome.Path +
+                    report.Failure("the run stops at " + QuotedName(outcome.Path) +
                                    ", as its old file cannot be kept; every file saved before it can be undone");
                 if (!options.DryRun && !options.SyncEachFile && (outcome.Changed || !outcome.NewPath.empty()))
                     written.Add(outcome.NewPath.empty() ? outcome.Path : outcome.NewPath);
