@@ -447,6 +447,63 @@ private slots:
         QVERIFY(w->Edit7->isVisible());
         QVERIFY(w->CheckBox6->isEnabled());
     }
+
+    // A subfolder of the scanned folder swapped for a link to another folder:
+    // before its file is loaded the file is not reached; after, its save
+    // goes to the folder it was read from. The other folder is never written.
+    void FolderSwappedForALinkIsNeverFollowed() {
+        TProgramFolder folder;
+        const std::string sub = folder.DataDir + "sub", outside = folder.Root + "outside";
+        std::filesystem::create_directories(sub);
+        std::filesystem::create_directories(outside);
+        WriteFile(sub + "/a.htm", "x a\n");
+        WriteFile(sub + "/b.htm", "x b\n");
+        WriteFile(outside + "/a.htm", "x private\n");
+        WriteFile(outside + "/b.htm", "x private\n");
+        TWindow w(folder);
+        w->CheckBox1->setChecked(true);
+        w->Edit2->setText("x");
+        w->Edit3->setText("y");
+        w->CheckBox3->setChecked(false);
+        QVERIFY(w->ScanRoot.Open(folder.DataDir).empty());  // as Scan holds it
+        w->FileList->Add(sub + "/a.htm");
+        w->FileList->Add(sub + "/b.htm");
+        w->ListBox1Model->SetRowCount(2);
+
+        qb::TMainForm::RunCommand(w->TransformNext);  // a.htm, transformed in the editor
+        std::filesystem::rename(sub, sub + ".real");
+        std::filesystem::create_directory_symlink(outside, sub);
+        qb::TMainForm::RunCommand(w->TransformNext);  // saves a.htm, then cannot reach b.htm
+        QCOMPARE(ReadFile(sub + ".real/a.htm"), std::string("y a\n"));
+        QCOMPARE(ReadFile(outside + "/a.htm"), std::string("x private\n"));
+        QCOMPARE(ReadFile(outside + "/b.htm"), std::string("x private\n"));
+        QCOMPARE(ReadFile(sub + ".real/b.htm"), std::string("x b\n"));
+    }
+
+    // A new name that leads out of the scanned folder is refused with the
+    // rename error and a reason; the file keeps its name.
+    void NewNameLeadingOutIsRefused() {
+        TProgramFolder folder;
+        const std::string file = folder.DataDir + ".._.._pwned.htm";
+        WriteFile(file, "text\n");
+        TWindow w(folder);
+        w->CheckBox3->setChecked(false);
+        w->CheckBox5->click();
+        w->CheckBox6->setChecked(true);
+        w->CheckBox1->setChecked(true);
+        w->Edit2->setText("_");
+        w->Edit3->setText("/");
+        QVERIFY(w->ScanRoot.Open(folder.DataDir).empty());
+        w->FileList->Add(file);
+        w->ListBox1Model->SetRowCount(1);
+        qb::TMainForm::RunCommand(w->Transform);
+        QVERIFY(std::filesystem::exists(file));
+        QCOMPARE(w->CurrentFile, file);
+        QVERIFY(!w.Prompts.Asked.empty());
+        const std::string text = w.Prompts.Asked.back().Text;
+        QVERIFY2(text.starts_with("Cannot rename file " + file + " to "), text.c_str());
+        QVERIFY2(text.find("leads out of the folder") != std::string::npos, text.c_str());
+    }
 };
 
 QTEST_MAIN(TTransformTest)
