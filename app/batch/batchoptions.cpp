@@ -3,12 +3,14 @@
 #include "discovery/scanmask.h"
 #include "platform/utf8.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <getopt.h>
 #include <sched.h>
 #include <thread>
+#include <vector>
 
 #ifndef QB_VERSION
 #define QB_VERSION "unknown"
@@ -98,6 +100,24 @@ int ProcessorCount() {
     return n == 0 ? 1 : static_cast<int>(n);
 }
 
+// An option that would be silently ignored is refused: --undo --replace X
+// would otherwise undo the last run rather than do what it seems to say.
+// An undo takes --dry-run or --diff (to see it first) and --no-journal.
+std::string JournalActionConflict(const std::vector<int>& given) {
+    const bool undo = std::find(given.begin(), given.end(), OptUndo) != given.end();
+    const bool list = std::find(given.begin(), given.end(), OptListRuns) != given.end();
+    if (undo && list) return "--undo and --list-runs do not go together";
+    const std::vector<int> withUndo{OptUndo, OptDryRun, OptDiff, OptColor, OptNoJournal};
+    for (int id : given) {
+        if (id == OptListRuns || (undo && std::find(withUndo.begin(), withUndo.end(), id) != withUndo.end())) continue;
+        return std::string("--") + NameOf(id) + " does not go with " + (undo ? "--undo" : "--list-runs");
+    }
+    const bool dryRun = std::find(given.begin(), given.end(), OptDryRun) != given.end();
+    if (dryRun && std::find(given.begin(), given.end(), OptDiff) != given.end())
+        return "--diff and --dry-run do not go together";
+    return std::string();
+}
+
 }  // namespace
 
 TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
@@ -108,7 +128,9 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
     opterr = 0;  // our own messages, under the program's own name
     optind = 1;
     int id;
+    std::vector<int> given;
     while ((id = getopt_long(argc, argv, ":h", LongOptions, nullptr)) != -1) {
+        given.push_back(id);
         switch (id) {
         case OptMask: o.Mask = optarg; break;
         case OptSubfolders: o.Subfolders = true; break;
@@ -152,6 +174,7 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
     // Undo and the list of runs read the journal only.
     if (line.Action != TBatchAction::Run) {
         if (optind < argc) return BadUsage(std::string("--undo and --list-runs take no folder; given: '") + argv[optind] + "'");
+        if (std::string error = JournalActionConflict(given); !error.empty()) return BadUsage(error);
         return line;
     }
     if (optind < argc) o.Folder = argv[optind++];

@@ -123,9 +123,16 @@ TEST_F(BatchUndo, UndoOfAnOlderRunByItsName) {
     EXPECT_EQ(undo.Status, 0) << undo.Err;
     EXPECT_EQ(Tree(), (TFiles{{"a.htm", "one"}, {"b.htm", "2"}}));
     EXPECT_EQ(Run({"--undo="}, false).Status, 2);
-    for (const char* name : {"no-such-run", "..", "../state"}) {
-        TRun bad = Run({std::string("--undo=") + name}, false);
-        EXPECT_EQ(bad.Status, 1) << name;
+    // Only a listed run: not one being dropped, nor a way out of the journal.
+    const std::string journal = State + "/quillbatch/runs/";
+    fs::copy(journal + first, journal + ".dropped-" + first, fs::copy_options::recursive);
+    // Undone again: the file holds its old text already, and counts as restored.
+    TRun again = Run({"--undo=" + first}, false);
+    EXPECT_EQ(again.Status, 0) << again.Err;
+    EXPECT_TRUE(again.Out.ends_with(": 1 restored, 0 renamed back, 0 left alone, 0 failed\n")) << again.Out;
+    for (const std::string& name : {"no-such-run"s, ".."s, "../state"s, ".dropped-" + first, first + "/."}) {
+        TRun bad = Run({"--undo=" + name}, false);
+        EXPECT_EQ(bad.Status, 2) << name;
         EXPECT_TRUE(bad.Err.starts_with("quillbatch-batch: no run ")) << bad.Err;
     }
     EXPECT_EQ(Tree(), (TFiles{{"a.htm", "one"}, {"b.htm", "2"}}));
