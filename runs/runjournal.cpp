@@ -252,11 +252,11 @@ std::string TRunJournal::Begin(std::string_view kind, std::string_view about, st
 
 // Whole records or none: one write, which another thread's never splits; a
 // write that fails part way is cut back, and the journal takes no more.
-bool TRunJournal::AppendRecords(std::string_view records) {
+bool TRunJournal::AppendRecords(std::string_view records, bool sync) {
     if (FManifest < 0 || FBrokenErrno != 0) return false;
     if (WriteAllTo(FManifest, records)) {
         FWhole += static_cast<off_t>(records.size());
-        if (!SyncEachRecord || ::fdatasync(FManifest) == 0) return true;
+        if (!sync || ::fdatasync(FManifest) == 0) return true;
     }
     const int err = errno ? errno : EIO;
     if (::ftruncate(FManifest, FWhole) != 0) {
@@ -307,7 +307,9 @@ std::string TRunJournal::KeepOld(const TOldFile& old, std::string_view newBytes,
                              std::to_string(oldBytes.size()) + " " + Xxh3Hex(oldBytes) + " " +
                              std::to_string(newBytes.size()) + " " + Xxh3Hex(newBytes);
     std::lock_guard<std::mutex> lock(FLock);
-    if (!AppendRecords(Record(line))) {
+    // Only a save's record waits for the disk: it is what the replaced
+    // file's undo needs after a crash; the others tell what already happened.
+    if (!AppendRecords(Record(line), SyncEachRecord)) {
         ::unlinkat(FRun.Get(), kept.c_str(), 0);
         return BrokenMessage();
     }

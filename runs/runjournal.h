@@ -108,7 +108,7 @@ public:
     const std::string& Folder() const { return FFolder; }
 
 private:
-    bool AppendRecords(std::string_view records);
+    bool AppendRecords(std::string_view records, bool sync = false);
     void EntryAdded();
 
     std::string FFolder, FId, FRunFolder;

@@ -233,7 +233,9 @@ Run:
                            rename are the same as with --jobs=1
 Undo:
       --no-journal       keep no copy of the replaced files (no undo)
-      --undo[=RUN]       put back the files of the last run (or of RUN)
+      --undo[=RUN]       put back the files of the last run that changed
+                           something (or of RUN); with --dry-run or --diff,
+                           print what it would do and write nothing
       --list-runs        list the runs kept in the journal, oldest first
   -h, --help             show this help and exit
       --version          show the version and exit
@@ -261,9 +263,11 @@ Each run keeps the files it replaces in a run journal, under
 $XDG_STATE_HOME/quillbatch/runs (~/.local/state/quillbatch/runs when unset): the
 old file itself where it can (no copy), else a copy; the last 20 runs are kept,
 at most 1 GB. --undo puts back every file that still holds what the run wrote,
-with its mode, and reverses its renames; a file changed since is left alone and
-named. An undo is a run too. A journal that cannot be written stops the run
-before any file, unless --no-journal.
+with its mode, and reverses its renames; a file changed since, or that is a
+symbolic link now or lies beneath one, is left alone and named. An undo is a
+run too. A journal that cannot be written, or that is not the user's own
+(writable by group or others, or owned by another user), stops the run before
+any file, unless --no-journal.
 
 Output: one line per file, "changed: PATH", "renamed: OLD -> NEW",
 "read-only: PATH" or "same file as FIRST: PATH" ("would change", "would
@@ -274,8 +278,8 @@ Exit status:
   0  every file went through
   1  some files failed, a subfolder could not be read, or the saved files
      could not be put on the disk
-  2  bad usage, an invalid mask, or a folder that does not exist or cannot be
-     read (nothing was done)
+  2  bad usage, an invalid mask, a folder that does not exist or cannot be
+     read, or a run journal that is not to be trusted (nothing was done)
   3  with --diff: something would change (0: nothing would)
 Interrupted (Ctrl+C): the run stops after the files in hand, prints the summary
 and ends by that signal.
