@@ -1,6 +1,6 @@
 #include "runs/runjournal.h"
 
-#include "support/md5_shell.h"
+#include "runs/journalrecord.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,13 +14,11 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
-#include <xxhash.h>
 
 namespace qb {
 
 namespace {
 
-constexpr const char* ManifestName = "manifest";
 // What a finished run keeps, in bytes, as decimal text: the limits are
 // checked at the end of every run, and walking every run kept for it would
 // cost more than the run.
@@ -28,10 +26,6 @@ constexpr const char* SizeName = "size";
 // A run being dropped: renamed at once, so that it is no longer listed, and
 // removed when there is time.
 constexpr std::string_view DroppedPrefix = ".dropped-";
-constexpr std::string_view ManifestMagic = "quillbatch-run 2";
-constexpr std::string_view ManifestMagicUnchecked = "quillbatch-run 1";
-constexpr std::string_view HashKind = "xxh3-128";
-constexpr std::string_view ChecksumMark = " #";
 
 std::string Absolute(const std::string& path) {
     std::error_code ec;
@@ -51,7 +45,6 @@ bool WriteAllTo(int fd, std::string_view bytes) {
     }
     return true;
 }
-
 
 // A new file in the run folder; sync: on the disk before it is named in a record.
 bool WriteNewFile(int folder, const std::string& name, std::string_view bytes, bool sync = false) {
@@ -104,33 +97,6 @@ std::string NowText() {
     return text;
 }
 
-std::string Xxh3Hex(std::string_view bytes) {
-    const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
-    char text[40];
-    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(hash.high64),
-                  static_cast<unsigned long long>(hash.low64));
-    return text;
-}
-
-std::string Checksum(std::string_view text) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(XXH32(text.data(), text.size(), 0)));
-    return hex;
-}
-
-// One whole record: its text, its checksum and the line break.
-std::string Record(std::string_view text) {
-    return std::string(text) + std::string(ChecksumMark) + Checksum(text) + "\n";
-}
-
-// The text of a record whose checksum holds; false otherwise.
-bool CheckedText(std::string_view line, std::string_view& text) {
-    const std::size_t mark = line.rfind(ChecksumMark);
-    if (mark == std::string_view::npos) return false;
-    text = line.substr(0, mark);
-    return line.substr(mark + ChecksumMark.size()) == Checksum(text);
-}
-
 // Out of the list at once; removed now only where it cannot be renamed.
 void DropRun(const TJournalFolder& folder, const std::string& run) {
     if (::renameat(folder.Fd(), run.c_str(), folder.Fd(), (std::string(DroppedPrefix) + run).c_str()) != 0) {
@@ -159,54 +125,7 @@ std::uint64_t RunBytes(const TJournalFolder& folder, const std::string& run) {
     return total;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (start <= line.size()) {
-        std::size_t space = line.find(' ', start);
-        if (space == std::string::npos) space = line.size();
-        fields.push_back(line.substr(start, space - start));
-        start = space + 1;
-    }
-    return fields;
-}
-
 }  // namespace
-
-std::string JournalHash(std::string_view kind, std::string_view bytes) {
-    if (kind == HashKind) return Xxh3Hex(bytes);
-    if (kind == "md5") return Md5Hex(bytes);
-    return std::string();
-}
-
-std::string EscapeJournalField(std::string_view text) {
-    static const char Hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c <= 0x20 || c == 0x7F || c == '%') {
-            out += '%';
-            out += Hex[c >> 4];
-            out += Hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-std::string UnescapeJournalField(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 TRunJournal::TRunJournal(std::string folder, TJournalLimits limits) : FFolder(std::move(folder)), FLimits(limits) {}
 
@@ -233,10 +152,10 @@ std::string TRunJournal::Begin(std::string_view kind, std::string_view about, st
     if (!FRun.Valid()) return problem;
     FManifest = ::openat(FRun.Get(), ManifestName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
                          0600);
-    std::string header = Record(ManifestMagic) + Record("kind " + EscapeJournalField(kind)) +
-                         Record("started " + NowText()) + Record("about " + EscapeJournalField(about)) +
-                         Record("hash " + std::string(HashKind));
-    if (!undoes.empty()) header += Record("undoes " + EscapeJournalField(undoes));
+    std::string header = JournalRecord(ManifestMagic) + JournalRecord("kind " + EscapeJournalField(kind)) +
+                         JournalRecord("started " + NowText()) + JournalRecord("about " + EscapeJournalField(about)) +
+                         JournalRecord("hash " + std::string(JournalHashKind));
+    if (!undoes.empty()) header += JournalRecord("undoes " + EscapeJournalField(undoes));
     if (FManifest < 0 || !AppendRecords(header)) {
         int err = FManifest < 0 ? errno : FBrokenErrno.load();
         if (FManifest >= 0) ::close(FManifest);
@@ -304,12 +223,12 @@ std::string TRunJournal::KeepOld(const TOldFile& old, std::string_view newBytes,
     char mode[16];
     std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(old.Stat.st_mode & 07777));
     const std::string line = "save " + EscapeJournalField(old.Path) + " " + kept + " " + mode + " " +
-                             std::to_string(oldBytes.size()) + " " + Xxh3Hex(oldBytes) + " " +
-                             std::to_string(newBytes.size()) + " " + Xxh3Hex(newBytes);
+                             std::to_string(oldBytes.size()) + " " + JournalHash(JournalHashKind, oldBytes) + " " +
+                             std::to_string(newBytes.size()) + " " + JournalHash(JournalHashKind, newBytes);
     std::lock_guard<std::mutex> lock(FLock);
     // Only a save's record waits for the disk: it is what the replaced
     // file's undo needs after a crash; the others tell what already happened.
-    if (!AppendRecords(Record(line), SyncEachRecord)) {
+    if (!AppendRecords(JournalRecord(line), SyncEachRecord)) {
         ::unlinkat(FRun.Get(), kept.c_str(), 0);
         return BrokenMessage();
     }
@@ -324,7 +243,7 @@ void TRunJournal::SaveFailed(const std::string& path, bool restored) {
     std::lock_guard<std::mutex> lock(FLock);
     auto found = FLastKept.find(path);
     if (found == FLastKept.end()) return;
-    if (restored && AppendRecords(Record("failed " + found->second))) {
+    if (restored && AppendRecords(JournalRecord("failed " + found->second))) {
         struct stat st;
         if (::fstatat(FRun.Get(), found->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             FKeptBytes -= std::min<std::uint64_t>(FKeptBytes, st.st_size);
@@ -333,13 +252,13 @@ void TRunJournal::SaveFailed(const std::string& path, bool restored) {
     }
     // A file that may be damaged keeps its record and its copy, and undo
     // puts the copy back whatever the file holds now.
-    if (!restored) AppendRecords(Record("damaged " + found->second));
+    if (!restored) AppendRecords(JournalRecord("damaged " + found->second));
     FLastKept.erase(found);
 }
 
 void TRunJournal::Renamed(const std::string& from, const std::string& to) {
     std::lock_guard<std::mutex> lock(FLock);
-    if (AppendRecords(Record("rename " + EscapeJournalField(Absolute(from)) + " " + EscapeJournalField(Absolute(to))))) {
+    if (AppendRecords(JournalRecord("rename " + EscapeJournalField(Absolute(from)) + " " + EscapeJournalField(Absolute(to))))) {
         ++FEntries;
         EntryAdded();
     }
@@ -347,7 +266,7 @@ void TRunJournal::Renamed(const std::string& from, const std::string& to) {
 
 void TRunJournal::Finish(TDropped dropped) {
     if (FManifest < 0) return;
-    AppendRecords(Record("end"));
+    AppendRecords(JournalRecord("end"));
     struct stat manifest;
     const std::uint64_t size = FKeptBytes + (::fstat(FManifest, &manifest) == 0 ? manifest.st_size : 0);
     ::close(FManifest);
@@ -416,92 +335,6 @@ std::vector<std::string> ListJournalRuns(const std::string& folder) {
     ::closedir(dir);
     std::sort(runs.begin(), runs.end());
     return runs;
-}
-
-namespace {
-
-// One record of a manifest into manifest; false for one this program does not know.
-bool ReadRecord(const std::vector<std::string>& f, TRunManifest& manifest) {
-    if (f[0] == "kind" && f.size() == 2) manifest.Kind = UnescapeJournalField(f[1]);
-    else if (f[0] == "started" && f.size() == 2) manifest.Started = f[1];
-    else if (f[0] == "about" && f.size() == 2) manifest.About = UnescapeJournalField(f[1]);
-    else if (f[0] == "hash" && f.size() == 2) manifest.HashKind = f[1];
-    else if (f[0] == "undoes" && f.size() == 2) manifest.Undoes = UnescapeJournalField(f[1]);
-    else if (f[0] == "end" && f.size() == 1) manifest.Ended = true;
-    else if (f[0] == "failed" && f.size() == 2)
-        std::erase_if(manifest.Entries, [&](const TJournalEntry& e) {
-            return e.Kind == TJournalEntry::Save && e.File.Kept == f[1];
-        });
-    else if (f[0] == "damaged" && f.size() == 2) {
-        for (TJournalEntry& e : manifest.Entries)
-            if (e.Kind == TJournalEntry::Save && e.File.Kept == f[1]) e.File.Damaged = true;
-    } else if (f[0] == "rename" && f.size() == 3) {
-        TJournalEntry& e = manifest.Entries.emplace_back();
-        e.Kind = TJournalEntry::Rename;
-        e.From = UnescapeJournalField(f[1]);
-        e.To = UnescapeJournalField(f[2]);
-    } else if (f[0] == "save" && f.size() == 8) {
-        TJournalEntry& e = manifest.Entries.emplace_back();
-        e.File = {UnescapeJournalField(f[1]), f[2], static_cast<unsigned>(std::stoul(f[3], nullptr, 8)),
-                  std::stoull(f[4]), std::stoull(f[6]), f[5], f[7]};
-        if (e.File.Kept.empty() || e.File.Kept.find('/') != std::string::npos || e.File.Kept.starts_with('.'))
-            return false;
-    } else {
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool ReadRunManifest(const std::string& folder, const std::string& id, TRunManifest& manifest, std::string& error) {
-    const std::string path = folder + "/" + id + "/" + ManifestName;
-    TJournalFolder held;
-    if (error = held.Open(folder, false); !error.empty()) return false;
-    TUniqueFd run = held.OpenRun(id, error);
-    std::string text;
-    if (!run.Valid()) return false;
-    if (!ReadJournalFile(run.Get(), ManifestName, text)) {
-        error = "no run " + id + " in " + folder;
-        return false;
-    }
-    manifest = TRunManifest();
-    manifest.Id = id;
-    bool checked = true;
-    std::size_t start = 0, lineNumber = 0;
-    while (start < text.size()) {
-        std::size_t nl = text.find('\n', start);
-        if (nl == std::string::npos) break;  // a record cut short by a crash
-        const std::string_view line = std::string_view(text).substr(start, nl - start);
-        start = nl + 1;
-        std::string_view record = line;
-        // A last record that does not add up was cut short (a crash, a full
-        // disk): dropped; anywhere else the manifest is damaged.
-        const bool whole = !checked || CheckedText(line, record);
-        if (++lineNumber == 1) {
-            checked = line != ManifestMagicUnchecked;
-            if (checked && (!CheckedText(line, record) || record != ManifestMagic)) {
-                error = "damaged manifest " + path;
-                return false;
-            }
-            continue;
-        }
-        try {
-            if (!whole && start >= text.size()) break;
-            if (!whole || !ReadRecord(Fields(std::string(record)), manifest)) throw std::invalid_argument("line");
-        } catch (const std::exception&) {
-            error = "damaged manifest " + path + " at line " + std::to_string(lineNumber);
-            return false;
-        }
-    }
-    if (lineNumber == 0) {
-        error = "damaged manifest " + path;
-        return false;
-    }
-    // Runs from before the undone run had a record of its own.
-    if (manifest.Kind == "undo" && manifest.Undoes.empty() && manifest.About.starts_with("undo of "))
-        manifest.Undoes = manifest.About.substr(8);
-    return true;
 }
 
 }  // namespace qb

@@ -72,6 +72,14 @@ TEST_F(BatchUndo, UndoPutsBackEveryFileAndName) {
     EXPECT_TRUE(undo.Out.ends_with(": 5 restored, 2 renamed back, 0 left alone, 0 failed\n")) << undo.Out;
 
     // The undo is a run of its own.
+    std::vector<std::string> runs = Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    // The run undone once more finds every file and name as it left them,
+    // and changes nothing: no run of its own.
+    TRun again = Run({"--undo=" + runs[0].substr(0, runs[0].find(' '))}, false);
+    EXPECT_EQ(again.Status, 0) << again.Err;
+    EXPECT_TRUE(again.Out.ends_with(": 5 restored, 2 renamed back, 0 left alone, 0 failed\n")) << again.Out;
+    EXPECT_EQ(Snapshot(), start);
     EXPECT_EQ(Runs().size(), 2u);
     TRun redo = Run({"--undo"}, false);
     EXPECT_EQ(redo.Status, 0) << redo.Err;
