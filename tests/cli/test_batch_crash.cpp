@@ -76,6 +76,35 @@ TEST_F(JournalDisk, UndoOnAFullJournalDiskRestoresAnyway) {
     EXPECT_EQ(SortedLines(list.Out).size(), 1u) << list.Out;
 }
 
+// A file of another user that the user may write keeps its owner and its
+// mode through the run and the undo, and the undo reports no mode it could
+// not give back: the mode never changed.
+TEST_F(JournalDisk, UndoOfAnotherUsersFileGivesNoFalseModeError) {
+    if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+    Put({{"a.htm", "old a"}});
+    ASSERT_EQ(chmod(Root.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Dir.c_str(), 0777), 0);
+    ASSERT_EQ(chmod((Dir + "/a.htm").c_str(), 0666), 0);
+    const std::string state = Root + "/nobody-state";
+    fs::create_directory(state);
+    ASSERT_EQ(chown(state.c_str(), Nobody, Nobody), 0);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    auto asNobody = [&](std::vector<std::string> args) {
+        TSpawn spawn(std::move(args));
+        spawn.User = Nobody;
+        return Spawn(spawn);
+    };
+    ASSERT_EQ(asNobody({"--replace", "old", "--with", "new", Dir}).Status, 0);
+    TRun undo = asNobody({"--undo"});
+    EXPECT_EQ(undo.Status, 0) << undo.Err;
+    EXPECT_EQ(undo.Err, "");
+    EXPECT_EQ(Tree(), (TFiles{{"a.htm", "old a"}}));
+    struct stat st;
+    ASSERT_EQ(stat((Dir + "/a.htm").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+}
+
 // A user who may write the files but not their folder: the files are
 // rewritten in place, kept and put back by copies, and no file of the tree
 // ends up sharing its bytes with the journal.
