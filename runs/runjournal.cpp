@@ -1,7 +1,6 @@
 #include "runs/runjournal.h"
 
-#include "platform/readfile.h"
-#include "support/md5_shell.h"
+#include "runs/journalrecord.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,8 +11,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <future>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -22,7 +19,6 @@ namespace qb {
 
 namespace {
 
-constexpr const char* ManifestName = "manifest";
 // What a finished run keeps, in bytes, as decimal text: the limits are
 // checked at the end of every run, and walking every run kept for it would
 // cost more than the run.
@@ -30,24 +26,11 @@ constexpr const char* SizeName = "size";
 // A run being dropped: renamed at once, so that it is no longer listed, and
 // removed when there is time.
 constexpr std::string_view DroppedPrefix = ".dropped-";
-constexpr const char* ManifestMagic = "quillbatch-run 1";
 
 std::string Absolute(const std::string& path) {
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(path, ec);
     return ec ? path : absolute.lexically_normal().string();
-}
-
-// Makes the folder and its parents, private to the user.
-int MakeFolders(const std::string& folder) {
-    for (std::size_t slash = 1; slash != std::string::npos;) {
-        slash = folder.find('/', slash + 1);
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    }
-    struct stat st;
-    if (::stat(folder.c_str(), &st) != 0) return errno;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 bool WriteAllTo(int fd, std::string_view bytes) {
@@ -63,46 +46,33 @@ bool WriteAllTo(int fd, std::string_view bytes) {
     return true;
 }
 
-
-bool WriteNewFile(const std::string& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+// A new file in the run folder; sync: on the disk before it is named in a record.
+bool WriteNewFile(int folder, const std::string& name, std::string_view bytes, bool sync = false) {
+    int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    bool ok = WriteAllTo(fd, bytes);
+    bool ok = WriteAllTo(fd, bytes) && (!sync || ::fdatasync(fd) == 0);
     int err = errno;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
-        ::unlink(path.c_str());
+        ::unlinkat(folder, name.c_str(), 0);
         errno = err ? err : errno;
     }
     return ok;
 }
 
-// The whole file behind fd, from its start.
-bool ReadAllFrom(int fd, std::string& bytes) {
-    bytes.clear();
-    char buffer[65536];
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        at += n;
-    }
-}
-
 // A hard link to exactly the file that was read: through its descriptor,
 // else through its name in the held folder, kept only when it is that file.
-bool LinkOpenFile(const TOldFile& old, const std::string& keptPath) {
+bool LinkOpenFile(const TOldFile& old, int runFolder, const std::string& kept) {
     if (old.Fd >= 0 &&
-        ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(old.Fd)).c_str(), AT_FDCWD, keptPath.c_str(),
+        ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(old.Fd)).c_str(), runFolder, kept.c_str(),
                  AT_SYMLINK_FOLLOW) == 0)
         return true;
-    if (::linkat(old.Folder, old.Name.c_str(), AT_FDCWD, keptPath.c_str(), 0) != 0) return false;
+    if (::linkat(old.Folder, old.Name.c_str(), runFolder, kept.c_str(), 0) != 0) return false;
     struct stat st;
-    if (::lstat(keptPath.c_str(), &st) == 0 && st.st_dev == old.Stat.st_dev && st.st_ino == old.Stat.st_ino)
+    if (::fstatat(runFolder, kept.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == old.Stat.st_dev &&
+        st.st_ino == old.Stat.st_ino)
         return true;
-    ::unlink(keptPath.c_str());
+    ::unlinkat(runFolder, kept.c_str(), 0);
     return false;
 }
 
@@ -127,40 +97,27 @@ std::string NowText() {
     return text;
 }
 
-// The digests of a save's old and new text; large texts side by side (a
-// 50 MB file's two took 180 ms one after the other).
-std::pair<std::string, std::string> Md5HexOfBoth(std::string_view oldBytes, std::string_view newBytes) {
-    constexpr std::size_t SideBySide = std::size_t(1) << 20;
-    if (oldBytes.size() >= SideBySide && newBytes.size() >= SideBySide) {
-        try {
-            std::future<std::string> other = std::async(std::launch::async, [newBytes] { return Md5Hex(newBytes); });
-            std::string first = Md5Hex(oldBytes);
-            return {std::move(first), other.get()};
-        } catch (const std::system_error&) {
-            // no thread to be had: one after the other
-        }
-    }
-    return {Md5Hex(oldBytes), Md5Hex(newBytes)};
-}
-
 // Out of the list at once; removed now only where it cannot be renamed.
-void DropRun(const std::string& folder, const std::string& run) {
-    const std::string from = folder + "/" + run;
-    std::error_code ec;
-    if (::rename(from.c_str(), (folder + "/" + std::string(DroppedPrefix) + run).c_str()) != 0)
-        std::filesystem::remove_all(from, ec);
+void DropRun(const TJournalFolder& folder, const std::string& run) {
+    if (::renameat(folder.Fd(), run.c_str(), folder.Fd(), (std::string(DroppedPrefix) + run).c_str()) != 0) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder.Path() + "/" + run, ec);
+    }
 }
 
-std::uint64_t RunBytes(const std::string& runFolder) {
+std::uint64_t RunBytes(const TJournalFolder& folder, const std::string& run) {
+    std::string problem;
+    TUniqueFd runFolder = folder.OpenRun(run, problem);
+    if (!runFolder.Valid()) return 0;
     std::string stored;
-    if (ReadFileBytes(runFolder + "/" + SizeName, stored)) {
+    if (ReadJournalFile(runFolder.Get(), SizeName, stored)) {
         char* end = nullptr;
         const unsigned long long size = std::strtoull(stored.c_str(), &end, 10);
         if (end != stored.c_str() && *end == '\0') return size;
     }
     std::uint64_t total = 0;  // a run finished before sizes were stored, or cut short
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(runFolder, ec)) {
+    for (const auto& e : std::filesystem::directory_iterator(folder.Path() + "/" + run, ec)) {
         struct stat st;
         if (::lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
             total += static_cast<std::uint64_t>(st.st_size);
@@ -168,64 +125,7 @@ std::uint64_t RunBytes(const std::string& runFolder) {
     return total;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (start <= line.size()) {
-        std::size_t space = line.find(' ', start);
-        if (space == std::string::npos) space = line.size();
-        fields.push_back(line.substr(start, space - start));
-        start = space + 1;
-    }
-    return fields;
-}
-
 }  // namespace
-
-std::string RunJournalFolder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::string base;
-    if (state && state[0] == '/') {
-        base = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/') {
-            const passwd* pw = ::getpwuid(::getuid());
-            home = pw ? pw->pw_dir : "/tmp";
-        }
-        base = std::string(home) + "/.local/state";
-    }
-    return base + "/quillbatch/runs";
-}
-
-std::string EscapeJournalField(std::string_view text) {
-    static const char Hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (c <= 0x20 || c == 0x7F || c == '%') {
-            out += '%';
-            out += Hex[c >> 4];
-            out += Hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-std::string UnescapeJournalField(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 TRunJournal::TRunJournal(std::string folder, TJournalLimits limits) : FFolder(std::move(folder)), FLimits(limits) {}
 
@@ -234,41 +134,72 @@ TRunJournal::~TRunJournal() {
     if (FRemover.joinable()) FRemover.join();
 }
 
-std::string TRunJournal::Begin(std::string_view kind, std::string_view about) {
+std::string TRunJournal::Begin(std::string_view kind, std::string_view about, std::string_view undoes) {
     auto failure = [&](int err) {
         return "cannot write the run journal in " + FFolder + ": " + std::strerror(err);
     };
-    if (int err = MakeFolders(FFolder)) return failure(err);
+    if (FFolder.empty()) {
+        std::string why;
+        RunJournalFolder(&why);
+        return why.empty() ? "no folder for the run journal" : why;
+    }
+    if (std::string problem = FRuns.Open(FFolder, true); !problem.empty()) return problem;
     FId = NowId();
     FRunFolder = FFolder + "/" + FId;
-    if (::mkdir(FRunFolder.c_str(), 0700) != 0) return failure(errno);
-    FManifest = ::open((FRunFolder + "/" + ManifestName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC,
-                       0600);
-    if (FManifest < 0) {
-        int err = errno;
-        ::rmdir(FRunFolder.c_str());
-        return failure(err);
-    }
-    if (!AppendLine(std::string(ManifestMagic) + "\nkind " + EscapeJournalField(kind) + "\nstarted " + NowText() +
-                    "\nabout " + EscapeJournalField(about))) {
-        int err = errno;
-        std::filesystem::remove_all(FRunFolder);
-        ::close(FManifest);
+    std::string problem;
+    if (::mkdirat(FRuns.Fd(), FId.c_str(), 0700) != 0) return failure(errno);
+    FRun = FRuns.OpenRun(FId, problem);
+    if (!FRun.Valid()) return problem;
+    FManifest = ::openat(FRun.Get(), ManifestName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
+                         0600);
+    std::string header = JournalRecord(ManifestMagic) + JournalRecord("kind " + EscapeJournalField(kind)) +
+                         JournalRecord("started " + NowText()) + JournalRecord("about " + EscapeJournalField(about)) +
+                         JournalRecord("hash " + std::string(JournalHashKind));
+    if (!undoes.empty()) header += JournalRecord("undoes " + EscapeJournalField(undoes));
+    if (FManifest < 0 || !AppendRecords(header)) {
+        int err = FManifest < 0 ? errno : FBrokenErrno.load();
+        if (FManifest >= 0) ::close(FManifest);
         FManifest = -1;
+        FBrokenErrno = 0;
+        FRun.Reset();
+        std::error_code ec;
+        std::filesystem::remove_all(FRunFolder, ec);
         return failure(err);
     }
     return std::string();
 }
 
-bool TRunJournal::AppendLine(const std::string& line) {
-    // One write per line: an appended line is never mixed with another thread's.
-    return FManifest >= 0 && WriteAllTo(FManifest, line + "\n");
+// Whole records or none: one write, which another thread's never splits; a
+// write that fails part way is cut back, and the journal takes no more.
+bool TRunJournal::AppendRecords(std::string_view records, bool sync) {
+    if (FManifest < 0 || FBrokenErrno != 0) return false;
+    if (WriteAllTo(FManifest, records)) {
+        FWhole += static_cast<off_t>(records.size());
+        if (!sync || ::fdatasync(FManifest) == 0) return true;
+    }
+    const int err = errno ? errno : EIO;
+    if (::ftruncate(FManifest, FWhole) != 0) {
+        // left as it is: the reader drops a torn last record
+    }
+    FBrokenErrno = err;
+    errno = err;
+    return false;
+}
+
+bool TRunJournal::Broken() const { return FBrokenErrno != 0; }
+
+std::string TRunJournal::BrokenMessage() const {
+    const int err = FBrokenErrno;
+    const std::string tail = ": the run stops here; every file before this one can be undone";
+    if (err == ENOSPC || err == EDQUOT) return "the run journal's disk is full" + tail;
+    return "the run journal " + FRunFolder + " cannot be written (" + std::strerror(err) + ")" + tail;
 }
 
 std::string TRunJournal::KeepOld(const TOldFile& old, std::string_view newBytes, bool replacing) {
     auto failure = [&](int err) {
         return "cannot keep the old file in the run journal " + FRunFolder + ": " + std::strerror(err);
     };
+    if (Broken()) return BrokenMessage();
     if (FManifest < 0) return failure(EBADF);
     std::string read;
     std::string_view oldBytes = old.Bytes;
@@ -282,20 +213,24 @@ std::string TRunJournal::KeepOld(const TOldFile& old, std::string_view newBytes,
         number = ++FKept;
     }
     const std::string kept = std::to_string(number);
-    const std::string keptPath = FRunFolder + "/" + kept;
-    // The old file itself, when it is about to lose its name: no copy.
-    if (!(replacing && LinkOpenFile(old, keptPath)) && !WriteNewFile(keptPath, oldBytes)) return failure(errno);
+    // The old file itself, when it is about to lose its name: no copy. Only
+    // the user's own, though: undo trusts no file of another in the journal
+    // (root's runs keep anyone's, as only root can write root's journal).
+    const bool mine = old.Stat.st_uid == ::geteuid() || ::geteuid() == 0;
+    const bool linked = replacing && mine && LinkOpenFile(old, FRun.Get(), kept);
+    if (!linked && !WriteNewFile(FRun.Get(), kept, oldBytes, SyncEachRecord)) return failure(errno);
+    if (linked && SyncEachRecord) ::fsync(FRun.Get());
     char mode[16];
     std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(old.Stat.st_mode & 07777));
-    const auto [oldMd5, newMd5] = Md5HexOfBoth(oldBytes, newBytes);
     const std::string line = "save " + EscapeJournalField(old.Path) + " " + kept + " " + mode + " " +
-                             std::to_string(oldBytes.size()) + " " + oldMd5 + " " +
-                             std::to_string(newBytes.size()) + " " + newMd5;
+                             std::to_string(oldBytes.size()) + " " + JournalHash(JournalHashKind, oldBytes) + " " +
+                             std::to_string(newBytes.size()) + " " + JournalHash(JournalHashKind, newBytes);
     std::lock_guard<std::mutex> lock(FLock);
-    if (!AppendLine(line)) {
-        int err = errno;
-        ::unlink(keptPath.c_str());
-        return failure(err);
+    // Only a save's record waits for the disk: it is what the replaced
+    // file's undo needs after a crash; the others tell what already happened.
+    if (!AppendRecords(JournalRecord(line), SyncEachRecord)) {
+        ::unlinkat(FRun.Get(), kept.c_str(), 0);
+        return BrokenMessage();
     }
     ++FEntries;
     FKeptBytes += oldBytes.size();
@@ -308,20 +243,22 @@ void TRunJournal::SaveFailed(const std::string& path, bool restored) {
     std::lock_guard<std::mutex> lock(FLock);
     auto found = FLastKept.find(path);
     if (found == FLastKept.end()) return;
-    // A file that may be damaged keeps its record and its copy: undo puts it back.
-    if (restored && AppendLine("failed " + found->second)) {
-        const std::string keptPath = FRunFolder + "/" + found->second;
+    if (restored && AppendRecords(JournalRecord("failed " + found->second))) {
         struct stat st;
-        if (::lstat(keptPath.c_str(), &st) == 0) FKeptBytes -= std::min<std::uint64_t>(FKeptBytes, st.st_size);
-        ::unlink(keptPath.c_str());
+        if (::fstatat(FRun.Get(), found->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            FKeptBytes -= std::min<std::uint64_t>(FKeptBytes, st.st_size);
+        ::unlinkat(FRun.Get(), found->second.c_str(), 0);
         --FEntries;
     }
+    // A file that may be damaged keeps its record and its copy, and undo
+    // puts the copy back whatever the file holds now.
+    if (!restored) AppendRecords(JournalRecord("damaged " + found->second));
     FLastKept.erase(found);
 }
 
 void TRunJournal::Renamed(const std::string& from, const std::string& to) {
     std::lock_guard<std::mutex> lock(FLock);
-    if (AppendLine("rename " + EscapeJournalField(Absolute(from)) + " " + EscapeJournalField(Absolute(to)))) {
+    if (AppendRecords(JournalRecord("rename " + EscapeJournalField(Absolute(from)) + " " + EscapeJournalField(Absolute(to))))) {
         ++FEntries;
         EntryAdded();
     }
@@ -329,23 +266,24 @@ void TRunJournal::Renamed(const std::string& from, const std::string& to) {
 
 void TRunJournal::Finish(TDropped dropped) {
     if (FManifest < 0) return;
-    AppendLine("end");
+    AppendRecords(JournalRecord("end"));
     struct stat manifest;
     const std::uint64_t size = FKeptBytes + (::fstat(FManifest, &manifest) == 0 ? manifest.st_size : 0);
     ::close(FManifest);
     FManifest = -1;
     std::error_code ec;
     if (FEntries == 0) std::filesystem::remove_all(FRunFolder, ec);
-    else WriteNewFile(FRunFolder + "/" + SizeName, std::to_string(size));
+    else WriteNewFile(FRun.Get(), SizeName, std::to_string(size));
+    FRun.Reset();
     std::vector<std::string> runs = ListJournalRuns(FFolder);
     runs.erase(std::remove(runs.begin(), runs.end(), FId), runs.end());
-    auto drop = [&](const std::string& run) { DropRun(FFolder, run); };
+    auto drop = [&](const std::string& run) { DropRun(FRuns, run); };
     std::size_t keep = FLimits.MaxRuns - (FEntries > 0 && FLimits.MaxRuns > 0 ? 1 : 0);  // besides this one
     std::size_t first = 0;
     for (; runs.size() - first > keep; ++first) drop(runs[first]);
     std::uint64_t total = FEntries ? size : 0;
     std::vector<std::uint64_t> sizes;
-    for (std::size_t i = first; i < runs.size(); ++i) total += sizes.emplace_back(RunBytes(FFolder + "/" + runs[i]));
+    for (std::size_t i = first; i < runs.size(); ++i) total += sizes.emplace_back(RunBytes(FRuns, runs[i]));
     for (std::size_t i = 0; total > FLimits.MaxBytes && i < sizes.size(); ++i) {
         drop(runs[first + i]);
         total -= sizes[i];
@@ -362,7 +300,7 @@ void TRunJournal::EntryAdded() {
     std::vector<std::string> runs = ListJournalRuns(FFolder);
     runs.erase(std::remove(runs.begin(), runs.end(), FId), runs.end());
     if (runs.size() < FLimits.MaxRuns) return;
-    for (std::size_t i = 0; runs.size() - i > FLimits.MaxRuns - 1; ++i) DropRun(FFolder, runs[i]);
+    for (std::size_t i = 0; runs.size() - i > FLimits.MaxRuns - 1; ++i) DropRun(FRuns, runs[i]);
     try {
         FRemover = std::thread([folder = FFolder] { RemoveDroppedRuns(folder); });
     } catch (const std::system_error&) {
@@ -371,6 +309,8 @@ void TRunJournal::EntryAdded() {
 }
 
 void RemoveDroppedRuns(const std::string& folder) {
+    TJournalFolder runs;
+    if (!runs.Open(folder, false).empty()) return;  // not ours to remove anything in
     std::error_code ec;
     std::vector<std::filesystem::path> dropped;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec))
@@ -380,71 +320,21 @@ void RemoveDroppedRuns(const std::string& folder) {
 
 std::vector<std::string> ListJournalRuns(const std::string& folder) {
     std::vector<std::string> runs;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    TJournalFolder held;
+    if (!held.Open(folder, false).empty()) return runs;
+    DIR* dir = ::fdopendir(::fcntl(held.Fd(), F_DUPFD_CLOEXEC, 0));
+    if (!dir) return runs;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
         struct stat st;
-        if (!e.path().filename().string().starts_with('.') && ::stat((e.path() / ManifestName).c_str(), &st) == 0 &&
+        if (!name.starts_with('.') &&
+            ::fstatat(held.Fd(), (name + "/" + ManifestName).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode))
-            runs.push_back(e.path().filename().string());
+            runs.push_back(name);
     }
+    ::closedir(dir);
     std::sort(runs.begin(), runs.end());
     return runs;
-}
-
-bool ReadRunManifest(const std::string& folder, const std::string& id, TRunManifest& manifest, std::string& error) {
-    const std::string path = folder + "/" + id + "/" + ManifestName;
-    std::string text;
-    // A run's name is one folder name, never a way out of the journal.
-    if (id.empty() || id == "." || id == ".." || id.find('/') != std::string::npos || !ReadFileBytes(path, text)) {
-        error = "no run " + id + " in " + folder;
-        return false;
-    }
-    manifest = TRunManifest();
-    manifest.Id = id;
-    std::size_t start = 0, lineNumber = 0;
-    while (start < text.size()) {
-        std::size_t nl = text.find('\n', start);
-        if (nl == std::string::npos) break;  // a line cut short by a crash
-        const std::string line = text.substr(start, nl - start);
-        start = nl + 1;
-        const std::vector<std::string> f = Fields(line);
-        if (++lineNumber == 1) {
-            if (line != ManifestMagic) break;
-            continue;
-        }
-        try {
-            if (f[0] == "kind" && f.size() == 2) manifest.Kind = UnescapeJournalField(f[1]);
-            else if (f[0] == "started" && f.size() == 2) manifest.Started = f[1];
-            else if (f[0] == "about" && f.size() == 2) manifest.About = UnescapeJournalField(f[1]);
-            else if (f[0] == "end") manifest.Ended = true;
-            else if (f[0] == "failed" && f.size() == 2) {
-                std::erase_if(manifest.Entries, [&](const TJournalEntry& e) {
-                    return e.Kind == TJournalEntry::Save && e.File.Kept == f[1];
-                });
-            }
-            else if (f[0] == "rename" && f.size() == 3) {
-                TJournalEntry& e = manifest.Entries.emplace_back();
-                e.Kind = TJournalEntry::Rename;
-                e.From = UnescapeJournalField(f[1]);
-                e.To = UnescapeJournalField(f[2]);
-            } else if (f[0] == "save" && f.size() == 8) {
-                TJournalEntry& e = manifest.Entries.emplace_back();
-                e.File = {UnescapeJournalField(f[1]), f[2], static_cast<unsigned>(std::stoul(f[3], nullptr, 8)),
-                          std::stoull(f[4]), std::stoull(f[6]), f[5], f[7]};
-                if (e.File.Kept.find('/') != std::string::npos) throw std::invalid_argument("kept");
-            } else {
-                throw std::invalid_argument("line");
-            }
-        } catch (const std::exception&) {
-            error = "damaged manifest " + path + " at line " + std::to_string(lineNumber);
-            return false;
-        }
-    }
-    if (lineNumber == 0) {
-        error = "damaged manifest " + path;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace qb

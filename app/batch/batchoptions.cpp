@@ -3,12 +3,14 @@
 #include "discovery/scanmask.h"
 #include "platform/utf8.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <getopt.h>
 #include <sched.h>
 #include <thread>
+#include <vector>
 
 #ifndef QB_VERSION
 #define QB_VERSION "unknown"
@@ -98,6 +100,24 @@ int ProcessorCount() {
     return n == 0 ? 1 : static_cast<int>(n);
 }
 
+// An option that would be silently ignored is refused: --undo --replace X
+// would otherwise undo the last run rather than do what it seems to say.
+// An undo takes --dry-run or --diff (to see it first) and --no-journal.
+std::string JournalActionConflict(const std::vector<int>& given) {
+    const bool undo = std::find(given.begin(), given.end(), OptUndo) != given.end();
+    const bool list = std::find(given.begin(), given.end(), OptListRuns) != given.end();
+    if (undo && list) return "--undo and --list-runs do not go together";
+    const std::vector<int> withUndo{OptUndo, OptDryRun, OptDiff, OptColor, OptNoJournal};
+    for (int id : given) {
+        if (id == OptListRuns || (undo && std::find(withUndo.begin(), withUndo.end(), id) != withUndo.end())) continue;
+        return std::string("--") + NameOf(id) + " does not go with " + (undo ? "--undo" : "--list-runs");
+    }
+    const bool dryRun = std::find(given.begin(), given.end(), OptDryRun) != given.end();
+    if (dryRun && std::find(given.begin(), given.end(), OptDiff) != given.end())
+        return "--diff and --dry-run do not go together";
+    return std::string();
+}
+
 }  // namespace
 
 TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
@@ -108,7 +128,9 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
     opterr = 0;  // our own messages, under the program's own name
     optind = 1;
     int id;
+    std::vector<int> given;
     while ((id = getopt_long(argc, argv, ":h", LongOptions, nullptr)) != -1) {
+        given.push_back(id);
         switch (id) {
         case OptMask: o.Mask = optarg; break;
         case OptSubfolders: o.Subfolders = true; break;
@@ -152,6 +174,7 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
     // Undo and the list of runs read the journal only.
     if (line.Action != TBatchAction::Run) {
         if (optind < argc) return BadUsage(std::string("--undo and --list-runs take no folder; given: '") + argv[optind] + "'");
+        if (std::string error = JournalActionConflict(given); !error.empty()) return BadUsage(error);
         return line;
     }
     if (optind < argc) o.Folder = argv[optind++];
@@ -210,7 +233,9 @@ Run:
                            rename are the same as with --jobs=1
 Undo:
       --no-journal       keep no copy of the replaced files (no undo)
-      --undo[=RUN]       put back the files of the last run (or of RUN)
+      --undo[=RUN]       put back the files of the last run that changed
+                           something (or of RUN); with --dry-run or --diff,
+                           print what it would do and write nothing
       --list-runs        list the runs kept in the journal, oldest first
   -h, --help             show this help and exit
       --version          show the version and exit
@@ -238,9 +263,11 @@ Each run keeps the files it replaces in a run journal, under
 $XDG_STATE_HOME/quillbatch/runs (~/.local/state/quillbatch/runs when unset): the
 old file itself where it can (no copy), else a copy; the last 20 runs are kept,
 at most 1 GB. --undo puts back every file that still holds what the run wrote,
-with its mode, and reverses its renames; a file changed since is left alone and
-named. An undo is a run too. A journal that cannot be written stops the run
-before any file, unless --no-journal.
+with its mode, and reverses its renames; a file changed since, or that is a
+symbolic link now or lies beneath one, is left alone and named. An undo is a
+run too. A journal that cannot be written, or that is not the user's own
+(writable by group or others, or owned by another user), stops the run before
+any file, unless --no-journal.
 
 Output: one line per file, "changed: PATH", "renamed: OLD -> NEW",
 "read-only: PATH" or "same file as FIRST: PATH" ("would change", "would
@@ -251,8 +278,8 @@ Exit status:
   0  every file went through
   1  some files failed, a subfolder could not be read, or the saved files
      could not be put on the disk
-  2  bad usage, an invalid mask, or a folder that does not exist or cannot be
-     read (nothing was done)
+  2  bad usage, an invalid mask, a folder that does not exist or cannot be
+     read, or a run journal that is not to be trusted (nothing was done)
   3  with --diff: something would change (0: nothing would)
 Interrupted (Ctrl+C): the run stops after the files in hand, prints the summary
 and ends by that signal.

@@ -194,8 +194,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchSync, testing::Values(
     TSyncCase{"DryRun", {"--replace", "word", "--with", "x", "--dry-run"}, {}},
     TSyncCase{"FilesWritten", {"--replace", "word", "--with", "x"}, {{"syncfs", 1}}},
     TSyncCase{"OnlyRenamed", {"--replace", "a", "--with", "z", "--names-only"}, {{"syncfs", 1}}},
-    // Each file waits for the disk before it replaces the old one.
-    TSyncCase{"EachFile", {"--replace", "word", "--with", "x", "--sync=each"}, {{"fsync", 2}}}),
+    // Each file waits for the disk before it replaces the old one, and so
+    // do the journal's record of it and the link that keeps the old one.
+    TSyncCase{"EachFile", {"--replace", "word", "--with", "x", "--sync=each"}, {{"fdatasync", 2}, {"fsync", 4}}}),
     [](const testing::TestParamInfo<TSyncCase>& info) { return std::string(info.param.Name); });
 
 // The disk refuses what was written: the run says so and fails.

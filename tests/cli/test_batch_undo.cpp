@@ -72,6 +72,14 @@ TEST_F(BatchUndo, UndoPutsBackEveryFileAndName) {
     EXPECT_TRUE(undo.Out.ends_with(": 5 restored, 2 renamed back, 0 left alone, 0 failed\n")) << undo.Out;
 
     // The undo is a run of its own.
+    std::vector<std::string> runs = Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    // The run undone once more finds every file and name as it left them,
+    // and changes nothing: no run of its own.
+    TRun again = Run({"--undo=" + runs[0].substr(0, runs[0].find(' '))}, false);
+    EXPECT_EQ(again.Status, 0) << again.Err;
+    EXPECT_TRUE(again.Out.ends_with(": 5 restored, 2 renamed back, 0 left alone, 0 failed\n")) << again.Out;
+    EXPECT_EQ(Snapshot(), start);
     EXPECT_EQ(Runs().size(), 2u);
     TRun redo = Run({"--undo"}, false);
     EXPECT_EQ(redo.Status, 0) << redo.Err;
@@ -97,16 +105,113 @@ TEST_F(BatchUndo, FileEditedSinceTheRunIsLeftAloneAndNamed) {
     EXPECT_EQ(Tree(), (TFiles{{"a-new.htm", "edited by hand"}, {"b.htm", "new!"}, {"c.htm", "old"}}));
 }
 
-// A rename whose old name was taken again is not undone, and is named.
+// A rename whose old name was taken again is not undone, and is named; a
+// file whose text was put back counts as restored, and only its name is
+// named as not given back.
 TEST_F(BatchUndo, RenameWhoseOldNameIsTakenIsNamed) {
-    Put({{"old.htm", "text"}});
-    ASSERT_EQ(Run({"--replace", "old", "--with", "new", "--names-only"}).Status, 0);
-    Put({{"old.htm", "a new file"}});
-    TRun undo = Run({"--undo"}, false);
-    EXPECT_EQ(undo.Status, 1);
-    EXPECT_EQ(undo.Err, "quillbatch-batch: left alone: " + Dir + "/new.htm: not renamed back, as " + Dir +
-                            "/old.htm is taken again\n");
-    EXPECT_EQ(Tree(), (TFiles{{"new.htm", "text"}, {"old.htm", "a new file"}}));
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Err, Summary;
+        TFiles After;
+    };
+    const std::vector<TCase> cases{
+        {{"--replace", "old", "--with", "new", "--names-only"},
+         "quillbatch-batch: left alone: {D}/new.htm: not renamed back, as {D}/old.htm is taken again",
+         "0 restored, 0 renamed back, 1 left alone, 0 failed", {{"new.htm", "old text"}, {"old.htm", "a new file"}}},
+        {{"--replace", "old", "--with", "new", "--names"},
+         "quillbatch-batch: cannot undo: {D}/new.htm: restored, but not renamed back to {D}/old.htm, as that name is "
+         "taken again",
+         "1 restored, 0 renamed back, 0 left alone, 1 failed", {{"new.htm", "old text"}, {"old.htm", "a new file"}}},
+    };
+    for (const TCase& c : cases) {
+        fs::remove_all(Dir);
+        fs::remove_all(State);
+        Put({{"old.htm", "old text"}});
+        ASSERT_EQ(Run(c.Args).Status, 0);
+        Put({{"old.htm", "a new file"}});
+        TRun undo = Run({"--undo"}, false);
+        EXPECT_EQ(undo.Status, 1);
+        EXPECT_EQ(SortedLines(undo.Err), Lines({c.Err}));
+        EXPECT_TRUE(undo.Out.ends_with(c.Summary + "\n")) << undo.Out;
+        EXPECT_EQ(Tree(), c.After);
+    }
+}
+
+// A plain --undo takes the newest run that changed something: a run cut
+// short before its first file is passed over, and an undo cut short is
+// finished (its run undone again) rather than itself undone.
+TEST_F(BatchUndo, PlainUndoFinishesAnUndoCutShortAndSkipsEmptyRuns) {
+    Put({{"a.htm", "old"}, {"b.htm", "old"}, {"c.htm", "old"}});
+    ASSERT_EQ(Run({"--replace", "old", "--with", "new"}).Status, 0);
+    ASSERT_EQ(Run({"--undo"}, false).Status, 0);
+    std::vector<std::string> runs = Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    const std::string journal = State + "/quillbatch/runs/";
+    const std::string undoId = runs[1].substr(0, runs[1].find(' '));
+    // The undo cut short after its first file: its manifest up to its first
+    // save, and the other files as the run left them.
+    std::ifstream in(journal + undoId + "/manifest");
+    std::string kept, first;
+    for (std::string line; std::getline(in, line);) {
+        kept += line + "\n";
+        if (line.starts_with("save ")) {
+            first = line.substr(5, line.find(' ', 5) - 5);
+            break;
+        }
+    }
+    std::ofstream(journal + undoId + "/manifest", std::ios::trunc) << kept;
+    for (const char* name : {"a.htm", "b.htm", "c.htm"})
+        if (Dir + "/" + name != first) Put({{name, "new"}});
+    // And a run stopped before its first file, newer than both.
+    std::ifstream batch(journal + runs[0].substr(0, runs[0].find(' ')) + "/manifest");
+    std::string header;
+    for (std::string line; std::getline(batch, line) && !line.starts_with("save ");) header += line + "\n";
+    fs::create_directory(journal + "99999999-000000.000000-1");
+    std::ofstream(journal + "99999999-000000.000000-1/manifest") << header;
+    ASSERT_TRUE(Runs()[2].find("(cut short)") != std::string::npos) << Runs()[2];
+
+    TRun finish = Run({"--undo"}, false);
+    EXPECT_EQ(finish.Status, 0) << finish.Err;
+    EXPECT_TRUE(finish.Out.ends_with(": 3 restored, 0 renamed back, 0 left alone, 0 failed\n")) << finish.Out;
+    EXPECT_EQ(Tree(), (TFiles{{"a.htm", "old"}, {"b.htm", "old"}, {"c.htm", "old"}}));
+}
+
+// Options that would be ignored are refused; --undo with --dry-run or
+// --diff says what it would do and writes nothing.
+TEST_F(BatchUndo, UndoTakesOnlyOptionsItUses) {
+    Put({{"a-old.htm", "old\n"}});
+    ASSERT_EQ(Run({"--replace", "old", "--with", "new", "--names"}).Status, 0);
+    const TSnapshot after = Snapshot();
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused{
+        {{"--undo", "--list-runs"}, "--undo and --list-runs do not go together"},
+        {{"--list-runs", "--undo"}, "--undo and --list-runs do not go together"},
+        {{"--undo", "--replace", "a", "--with", "b"}, "--replace does not go with --undo"},
+        {{"--undo", "--names"}, "--names does not go with --undo"},
+        {{"--list-runs", "--dry-run"}, "--dry-run does not go with --list-runs"},
+        {{"--undo", "--subfolders"}, "--subfolders does not go with --undo"},
+        {{"--undo", "--dry-run", "--diff"}, "--diff and --dry-run do not go together"},
+    };
+    for (const auto& [args, error] : refused) {
+        TRun run = Run(args, false);
+        EXPECT_EQ(run.Status, 2) << error;
+        EXPECT_TRUE(run.Err.starts_with("quillbatch-batch: " + error + "\n")) << run.Err;
+    }
+    TRun dry = Run({"--undo", "--dry-run"}, false);
+    EXPECT_EQ(dry.Status, 0) << dry.Err;
+    EXPECT_EQ(SortedLines(dry.Out).size(), 3u) << dry.Out;
+    EXPECT_NE(dry.Out.find("would restore: " + Dir + "/a-new.htm\n"), std::string::npos) << dry.Out;
+    EXPECT_NE(dry.Out.find("would rename back: " + Dir + "/a-new.htm -> " + Dir + "/a-old.htm\n"), std::string::npos);
+    TRun diff = Run({"--undo", "--diff", "--color=never"}, false);
+    EXPECT_EQ(diff.Status, 0) << diff.Err;
+    const std::string name = Dir.substr(1);
+    EXPECT_NE(diff.Out.find("--- a/" + name + "/a-new.htm\n+++ b/" + name + "/a-new.htm\n@@ -1 +1 @@\n-new\n+old\n"),
+              std::string::npos)
+        << diff.Out;
+    EXPECT_NE(diff.Out.find("rename from " + name + "/a-new.htm\nrename to " + name + "/a-old.htm\n"),
+              std::string::npos)
+        << diff.Out;
+    EXPECT_EQ(Snapshot(), after);
+    EXPECT_EQ(Runs().size(), 1u);
 }
 
 // --undo=RUN takes back an older run and leaves the later one alone.
@@ -123,9 +228,16 @@ TEST_F(BatchUndo, UndoOfAnOlderRunByItsName) {
     EXPECT_EQ(undo.Status, 0) << undo.Err;
     EXPECT_EQ(Tree(), (TFiles{{"a.htm", "one"}, {"b.htm", "2"}}));
     EXPECT_EQ(Run({"--undo="}, false).Status, 2);
-    for (const char* name : {"no-such-run", "..", "../state"}) {
-        TRun bad = Run({std::string("--undo=") + name}, false);
-        EXPECT_EQ(bad.Status, 1) << name;
+    // Only a listed run: not one being dropped, nor a way out of the journal.
+    const std::string journal = State + "/quillbatch/runs/";
+    fs::copy(journal + first, journal + ".dropped-" + first, fs::copy_options::recursive);
+    // Undone again: the file holds its old text already, and counts as restored.
+    TRun again = Run({"--undo=" + first}, false);
+    EXPECT_EQ(again.Status, 0) << again.Err;
+    EXPECT_TRUE(again.Out.ends_with(": 1 restored, 0 renamed back, 0 left alone, 0 failed\n")) << again.Out;
+    for (const std::string& name : {"no-such-run"s, ".."s, "../state"s, ".dropped-" + first, first + "/."}) {
+        TRun bad = Run({"--undo=" + name}, false);
+        EXPECT_EQ(bad.Status, 2) << name;
         EXPECT_TRUE(bad.Err.starts_with("quillbatch-batch: no run ")) << bad.Err;
     }
     EXPECT_EQ(Tree(), (TFiles{{"a.htm", "one"}, {"b.htm", "2"}}));

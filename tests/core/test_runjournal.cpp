@@ -97,7 +97,7 @@ TEST_F(RunJournal, DropsTheOldestRunsBeyondItsLimits) {
     std::vector<std::string> ids;
     for (int i = 0; i < 4; ++i) ids.push_back(oneRun({3, 1 << 20}));
     EXPECT_EQ(ListJournalRuns(Journal), (std::vector<std::string>{ids[1], ids[2], ids[3]}));
-    ids.push_back(oneRun({10, 2500}));  // about 1,200 bytes a run
+    ids.push_back(oneRun({10, 3000}));  // about 1,400 bytes a run
     EXPECT_EQ(ListJournalRuns(Journal), (std::vector<std::string>{ids[3], ids[4]}));
 
     TRunJournal empty(Journal);
