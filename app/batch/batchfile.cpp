@@ -151,7 +151,8 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
         outcome.Changed = true;
     } else {
         outcome.Failures.push_back(SaveFailure(written, target));
-        outcome.StopRun = written.NotKept;
+        // A journal that cannot take the next record stops the run here.
+        outcome.StopRun = written.NotKept && options.Journal && options.Journal->Broken();
     }
 }
 

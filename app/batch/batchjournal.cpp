@@ -3,6 +3,7 @@
 #include "app/batch/batchrun.h"
 #include "platform/filesystemsync.h"
 #include "runs/runundo.h"
+#include "platform/quotedname.h"
 #include "transform/unifieddiff.h"
 
 #include <algorithm>
@@ -15,8 +16,7 @@ namespace qb {
 
 namespace {
 
-// QuotedName once platform/quotedname.h lands
-std::string Shown(const std::string& path) { return path; }
+std::string Shown(const std::string& path) { return QuotedName(path); }
 
 void PrintError(const std::string& message) {
     std::fflush(stdout);

@@ -106,7 +106,7 @@ int RunBatch(const TBatchOptions& given) {
                 report.Add(outcome);
                 if (outcome.StopRun && !StopRequested.exchange(true))
                     report.Failure("the run stops at " + QuotedName(outcome.Path) +
-                                   ", as its old file cannot be kept; every file saved before it can be undone");
+                                   ", as the run journal cannot take its record; every file saved before it can be undone");
                 if (!options.DryRun && !options.SyncEachFile && (outcome.Changed || !outcome.NewPath.empty()))
                     written.Add(outcome.NewPath.empty() ? outcome.Path : outcome.NewPath);
             }
