@@ -101,6 +101,16 @@ TWriteResult Changed(const char* why) {
 
 }  // namespace
 
+TSaveTarget SaveTargetOf(const TOpenedFile& file, const TFileIdentity& read) {
+    TSaveTarget target;
+    target.Folder = file.Place.Folder.Get();
+    target.Name = file.Place.Name;
+    target.Path = file.Place.RealPath;
+    target.Expected = &read;
+    target.ReadFd = file.Fd.Get();
+    return target;
+}
+
 TWriteResult WriteFileAt(const TSaveTarget& target, std::string_view bytes, TFlush flush, IKeepOldFile* keep) {
     const int folder = target.Folder;
     const std::string& name = target.Name;

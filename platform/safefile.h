@@ -89,6 +89,9 @@ struct TSaveTarget {
     int Mode = -1;
 };
 
+// The save of a file opened beneath a root (TTreeRoot::OpenFile), as read.
+TSaveTarget SaveTargetOf(const TOpenedFile& file, const TFileIdentity& read);
+
 TWriteResult WriteFileAt(const TSaveTarget& target, std::string_view bytes, TFlush flush = TFlush::EachFile,
                          IKeepOldFile* keep = nullptr);
 

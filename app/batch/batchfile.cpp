@@ -136,12 +136,7 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
     }
     // A renamed file is saved under its new name; after a failed rename, under the old one.
     const std::string& target = outcome.NewPath.empty() ? path : outcome.NewPath;
-    TSaveTarget save;
-    save.Folder = file.Place.Folder.Get();
-    save.Name = file.Place.Name;
-    save.Path = file.Place.RealPath;
-    save.Expected = &identity;
-    save.ReadFd = file.Fd.Get();
+    TSaveTarget save = SaveTargetOf(file, identity);
     save.OldBytes = oldBytes;
     save.HaveOldBytes = true;
     TWriteResult written = SaveDocumentTextAt(save, document.Text(), loaded.Style,

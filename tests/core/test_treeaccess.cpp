@@ -40,13 +40,7 @@ protected:
         EXPECT_TRUE(Root.OpenFile(path, true, file, error)) << error;
         const TFileIdentity read = TFileIdentity::Of(file.Stat);
         if (BetweenReadAndSave) BetweenReadAndSave();
-        TSaveTarget target;
-        target.Folder = file.Place.Folder.Get();
-        target.Name = file.Place.Name;
-        target.Path = file.Place.RealPath;
-        target.Expected = &read;
-        target.ReadFd = file.Fd.Get();
-        return WriteFileAt(target, bytes, TFlush::Deferred);
+        return WriteFileAt(SaveTargetOf(file, read), bytes, TFlush::Deferred);
     }
 
     TTempFolder Folder;
@@ -193,13 +187,7 @@ TEST_F(TreeAccess, ASecondRunWaitsAndGetsTheFileAsTheFirstLeftIt) {
     });
     EXPECT_EQ(second.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     const TFileIdentity read = TFileIdentity::Of(first.Stat);
-    TSaveTarget target;
-    target.Folder = first.Place.Folder.Get();
-    target.Name = first.Place.Name;
-    target.Path = first.Place.RealPath;
-    target.Expected = &read;
-    target.ReadFd = first.Fd.Get();
-    ASSERT_TRUE(WriteFileAt(target, "first run's text", TFlush::Deferred));
+    ASSERT_TRUE(WriteFileAt(SaveTargetOf(first, read), "first run's text", TFlush::Deferred));
     first.Fd.Reset();
     EXPECT_EQ(second.get(), "first run's text");
 }
