@@ -45,6 +45,11 @@ void TBatchReport::SameFile(std::string_view path, std::string_view firstName) {
     ++FSameFile;
 }
 
+void TBatchReport::Leftover(std::string_view path) {
+    FProgress.Clear();
+    PrintLine("removed leftover: ", path);
+}
+
 void TBatchReport::Failure(std::string_view message) {
     FProgress.Clear();
     Error(message);

@@ -17,6 +17,8 @@ public:
     void Add(const TFileOutcome& outcome);
     // A second name (a link) of a file the run has already done: passed over.
     void SameFile(std::string_view path, std::string_view firstName);
+    // A temporary file an earlier save left behind, removed.
+    void Leftover(std::string_view path);
     // A failure of the run itself; it counts as a failed file.
     void Failure(std::string_view message);
     void PrintSummary(std::size_t scanned);

@@ -10,9 +10,12 @@
 #include "discovery/tfilelistchunk.h"
 #include "platform/filesystemsync.h"
 #include "platform/quotedname.h"
+#include "platform/saveleftovers.h"
 #include "platform/treeaccess.h"
 
 #include <atomic>
+#include <ctime>
+#include <set>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -78,6 +81,7 @@ int RunBatch(const TBatchOptions& given) {
     options.Root = &root;
     if (options.Diff) return RunBatchDiff(options);
     CatchStopSignals();
+    const std::time_t started = std::time(nullptr);
     TBatchProgress progress;
     TBatchReport report(options.DryRun, progress);
 
@@ -97,6 +101,8 @@ int RunBatch(const TBatchOptions& given) {
     const int32_t count = list.GetCount();
     // What the run wrote or renamed, put on the disk when it ends (--sync=end).
     TFileSystemSync written;
+    // The folders the run wrote: leftovers of earlier saves there are removed.
+    std::set<std::string> writtenFolders;
     const int32_t done = RunBatchFiles(
         options, list, options.Jobs, StopRequested, [&](int32_t index, const TListedFile& file) {
             const TFileOutcome& outcome = file.Outcome;
@@ -107,13 +113,23 @@ int RunBatch(const TBatchOptions& given) {
                 if (outcome.StopRun && !StopRequested.exchange(true))
                     report.Failure("the run stops at " + QuotedName(outcome.Path) +
                                    ", as the run journal cannot take its record; every file saved before it can be undone");
-                if (!options.DryRun && !options.SyncEachFile && (outcome.Changed || !outcome.NewPath.empty()))
-                    written.Add(outcome.NewPath.empty() ? outcome.Path : outcome.NewPath);
+                const std::string& now = outcome.NewPath.empty() ? outcome.Path : outcome.NewPath;
+                if (!options.DryRun && (outcome.Changed || !outcome.NewPath.empty())) {
+                    if (!options.SyncEachFile) written.Add(now);
+                    writtenFolders.insert(now.substr(0, now.rfind('/') + 1));
+                }
             }
             progress.Working(static_cast<std::size_t>(index + 1), static_cast<std::size_t>(count));
         });
     if (std::string failure = written.Run(); !failure.empty())
         report.Failure("cannot put the saved files on the disk: " + failure);
+    for (const std::string& folder : writtenFolders) {
+        std::string beneath;
+        if (!root.Beneath(folder.empty() ? folder : folder.substr(0, folder.size() - 1), beneath)) continue;
+        const TUniqueFd held = root.OpenFolder(beneath);
+        if (held.Valid())
+            for (const std::string& name : RemoveSaveLeftovers(held.Get(), started)) report.Leftover(folder + name);
+    }
     report.PrintSummary(static_cast<std::size_t>(count));
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         report.Failure(std::string("cannot write the output: ") + std::strerror(errno));
