@@ -19,16 +19,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Undo(TWindow& w) {
-    w.Prompts.Queue({qb::AnswerYes});
-    qb::TMainForm::RunCommand(w->UndoLastRun);
-}
-
-const qb::TAskedQuestion& LastAsked(TWindow& w) { return w.Prompts.Asked.back(); }
+using TFiles = std::vector<std::pair<std::string, std::string>>;
 
 // The last file is left unchanged, so that All saves every other one.
-const std::vector<std::pair<std::string, std::string>> TwoFiles{
-    {"a.txt", "one"}, {"b.txt", "one one"}, {"last.txt", "keep"}};
+const TFiles TwoFiles{{"a.txt", "one"}, {"b.txt", "one one"}, {"last.txt", "keep"}};
+
+// The window over files of a folder of their own, and those files as they were.
+struct TFilesInWindow {
+    explicit TFilesInWindow(const TFiles& files) {
+        Run.Put(W, files);
+        Start = Now();
+    }
+    TTree Now() const { return Snapshot(Run.Files); }
+    std::string Read(const std::string& name) const { return qbtest::ReadFile(Run.Files + name); }
+    void All(const char* replace, const char* with, bool names = false) {
+        SetEdit(W, replace, with, names);
+        qb::TMainForm::RunCommand(W->TransformAll);
+    }
+    void Undo() {
+        W.Prompts.Queue({qb::AnswerYes});
+        qb::TMainForm::RunCommand(W->UndoLastRun);
+    }
+    const qb::TAskedQuestion& LastAsked() const { return W.Prompts.Asked.back(); }
+
+    TRunFolder Run;
+    TWindow W{Run.Folder};
+    TTree Start;
+};
 
 }  // namespace
 
@@ -36,35 +53,25 @@ class TUndoTest : public QObject {
     Q_OBJECT
 private slots:
     void UndoGoesBackRunByRun() {
-        TRunFolder run;
-        TWindow w(run.Folder);
-        run.Put(w, TwoFiles);
-        const TTree start = Snapshot(run.Files);
-        SetEdit(w, "one", "two", false);
-        qb::TMainForm::RunCommand(w->TransformAll);
-        const TTree first = Snapshot(run.Files);
-        SetEdit(w, "two", "three", false);
-        qb::TMainForm::RunCommand(w->TransformAll);
-        QCOMPARE(qbtest::ReadFile(run.Files + "b.txt"), std::string("three three"));
+        TFilesInWindow f(TwoFiles);
+        f.All("one", "two");
+        const TTree first = f.Now();
+        f.All("two", "three");
+        QCOMPARE(f.Read("b.txt"), std::string("three three"));
 
-        Undo(w);
-        QCOMPARE(Snapshot(run.Files), first);
-        Undo(w);  // the All before, not the undo just made
-        QCOMPARE(Snapshot(run.Files), start);
-        qb::TMainForm::RunCommand(w->UndoLastRun);
-        QCOMPARE(LastAsked(w).Text, std::string("There is no run to undo."));
-        QCOMPARE(Snapshot(run.Files), start);
-        w.CloseQuietly();
+        f.Undo();
+        QCOMPARE(f.Now(), first);
+        f.Undo();  // the All before, not the undo just made
+        QCOMPARE(f.Now(), f.Start);
+        qb::TMainForm::RunCommand(f.W->UndoLastRun);
+        QCOMPARE(f.LastAsked().Text, std::string("There is no run to undo."));
+        QCOMPARE(f.Now(), f.Start);
     }
 
     // An undo cut short (a crash) is finished, not undone in its turn.
     void UndoCutShortIsFinished() {
-        TRunFolder run;
-        TWindow w(run.Folder);
-        run.Put(w, TwoFiles);
-        const TTree start = Snapshot(run.Files);
-        SetEdit(w, "one", "two", false);
-        qb::TMainForm::RunCommand(w->TransformAll);
+        TFilesInWindow f(TwoFiles);
+        f.All("one", "two");
         const std::string folder = qb::RunJournalFolder();
         const std::string id = qb::ListJournalRuns(folder).back();
         qb::TRunManifest done;
@@ -79,10 +86,9 @@ private slots:
             QCOMPARE(qb::UndoJournalRun(folder, part, &cut).Restored.size(), size_t(1));
         }  // never finished
 
-        Undo(w);
-        QVERIFY(LastAsked(w).Text.starts_with("Put back the 2 saved files"));
-        QCOMPARE(Snapshot(run.Files), start);
-        w.CloseQuietly();
+        f.Undo();
+        QVERIFY(f.LastAsked().Text.starts_with("Put back the 2 saved files"));
+        QCOMPARE(f.Now(), f.Start);
     }
 
     // A step renames its file at once and leaves its text in the editor; the
@@ -100,24 +106,19 @@ private slots:
     void StepTextAndNameAreOneRun() {
         QFETCH(bool, next);
         QFETCH(QStringList, questions);
-        TRunFolder run;
-        TWindow w(run.Folder);
-        run.Put(w, {{"old-a.txt", "old a"}, {"old-b.txt", "old b"}, {"last.txt", "keep"}});
-        const TTree start = Snapshot(run.Files);
-        SetEdit(w, "old", "new", true);
-        w->ListBox1->SetItemIndex(0);
-        qb::TMainForm::RunCommand(w->Transform);
-        QVERIFY(fs::exists(run.Files + "new-a.txt"));
-        qb::TMainForm::RunCommand(next ? w->TransformNext : w->Save);
-        QCOMPARE(qbtest::ReadFile(run.Files + "new-a.txt"), std::string("new a"));
+        TFilesInWindow f({{"old-a.txt", "old a"}, {"old-b.txt", "old b"}, {"last.txt", "keep"}});
+        SetEdit(f.W, "old", "new", true);
+        f.W->ListBox1->SetItemIndex(0);
+        qb::TMainForm::RunCommand(f.W->Transform);
+        QVERIFY(fs::exists(f.Run.Files + "new-a.txt"));
+        qb::TMainForm::RunCommand(next ? f.W->TransformNext : f.W->Save);
+        QCOMPARE(f.Read("new-a.txt"), std::string("new a"));
 
         for (const QString& question : questions) {
-            Undo(w);
-            QVERIFY2(LastAsked(w).Text.starts_with(question.toStdString()), LastAsked(w).Text.c_str());
+            f.Undo();
+            QVERIFY2(f.LastAsked().Text.starts_with(question.toStdString()), f.LastAsked().Text.c_str());
         }
-        w->Modified = false;  // b's new text, never saved, stays unsaved
-        QCOMPARE(Snapshot(run.Files), start);
-        w.CloseQuietly();
+        QCOMPARE(f.Now(), f.Start);  // b's new text was never saved
     }
 
     // The status bar counts what was done; a box names each file, and comes
@@ -141,23 +142,19 @@ private slots:
         QFETCH(QString, afterRun);
         QFETCH(QString, status);
         QFETCH(QString, box);
-        TRunFolder run;
-        TWindow w(run.Folder);
-        run.Put(w, {{"old.txt", "old text"}, {"last.txt", "keep"}});
-        SetEdit(w, "old", "new", names);
-        qb::TMainForm::RunCommand(w->TransformAll);
-        if (afterRun == "edit") WriteFile(run.Files + "new.txt", "edited by hand");
-        if (afterRun == "take") WriteFile(run.Files + "old.txt", "another file");
-        Undo(w);
-        QCOMPARE(w->statusBar()->currentMessage(), status);
+        TFilesInWindow f({{"old.txt", "old text"}, {"last.txt", "keep"}});
+        f.All("old", "new", names);
+        if (afterRun == "edit") WriteFile(f.Run.Files + "new.txt", "edited by hand");
+        if (afterRun == "take") WriteFile(f.Run.Files + "old.txt", "another file");
+        f.Undo();
+        QCOMPARE(f.W->statusBar()->currentMessage(), status);
         if (box.isEmpty()) {
-            QCOMPARE(LastAsked(w).Style, int(qb::StyleYesNo));  // the question, no box after it
+            QCOMPARE(f.LastAsked().Style, int(qb::StyleYesNo));  // the question, no box after it
         } else {
-            QCOMPARE(LastAsked(w).Style, int(qb::StyleError));
-            const std::string line = box.replace("F", QString::fromStdString(run.Files)).toStdString();
-            QCOMPARE(LastAsked(w).Text, status.toStdString() + "\n\n" + line);
+            QCOMPARE(f.LastAsked().Style, int(qb::StyleError));
+            const std::string line = box.replace("F", QString::fromStdString(f.Run.Files)).toStdString();
+            QCOMPARE(f.LastAsked().Text, status.toStdString() + "\n\n" + line);
         }
-        w.CloseQuietly();
     }
 
     // A run names the folder and its fix and asks before it goes on without
@@ -171,29 +168,26 @@ private slots:
     void UntrustedJournalFolderIsNamed() {
         QFETCH(bool, othersWrite);
         QFETCH(QString, fix);
-        TRunFolder run;
+        TFilesInWindow f(TwoFiles);
         const std::string folder = qb::RunJournalFolder();
         fs::create_directories(folder);
         if (othersWrite) fs::permissions(folder, fs::perms(0777));
         else if (::chown(folder.c_str(), 65534, 65534) != 0 || ::geteuid() == 65534) QSKIP("cannot give the folder away");
-        TWindow w(run.Folder);
-        run.Put(w, TwoFiles);
-        SetEdit(w, "one", "two", false);
-        w.Prompts.Fallback = qb::AnswerNo;
-        qb::TMainForm::RunCommand(w->TransformAll);
-        const auto asked = std::find_if(w.Prompts.Asked.begin(), w.Prompts.Asked.end(),
-                                        [](const qb::TAskedQuestion& q) { return q.Title == "Run journal"; });
-        QVERIFY(asked != w.Prompts.Asked.end());
-        const std::string problem = asked->Text.substr(0, asked->Text.find("\n\nGo on without the run journal?"));
+        f.W.Prompts.Fallback = qb::AnswerNo;
+        f.All("one", "two");
+        const auto& asked = f.W.Prompts.Asked;
+        const auto journal = std::find_if(asked.begin(), asked.end(),
+                                          [](const qb::TAskedQuestion& q) { return q.Title == "Run journal"; });
+        QVERIFY(journal != asked.end());
+        const std::string problem = journal->Text.substr(0, journal->Text.find("\n\nGo on without the run journal?"));
         QVERIFY2(problem.find(folder) != std::string::npos && problem.find(fix.toStdString()) != std::string::npos,
                  problem.c_str());
-        QCOMPARE(qbtest::ReadFile(run.Files + "a.txt"), std::string("one"));
+        QCOMPARE(f.Read("a.txt"), std::string("one"));
 
-        qb::TMainForm::RunCommand(w->UndoLastRun);
-        QCOMPARE(LastAsked(w).Text, problem);
-        QCOMPARE(LastAsked(w).Title, std::string("Undo Last Run"));
-        QCOMPARE(LastAsked(w).Style, int(qb::StyleError));
-        w.CloseQuietly();
+        qb::TMainForm::RunCommand(f.W->UndoLastRun);
+        QCOMPARE(f.LastAsked().Text, problem);
+        QCOMPARE(f.LastAsked().Title, std::string("Undo Last Run"));
+        QCOMPARE(f.LastAsked().Style, int(qb::StyleError));
     }
 };
 
