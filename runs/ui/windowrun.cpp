@@ -28,14 +28,17 @@ void TWindowRun::Close(const std::string& unsaved) {
     }
     if (--FDepth > 0) return;
     FDepth = 0;
+    // A run whose journal the user would not go without leaves the save to
+    // a run of its own, which asks again.
+    const bool wait = !unsaved.empty() && FState != TState::Refused;
     if (FPhase == TPhase::Waiting) {
-        if (unsaved == FAwaited) return;  // the step did nothing that ends the wait
+        if (wait && unsaved == FAwaited) return;  // the step did nothing that ends the wait
         EndRun();
-    } else if (unsaved.empty()) {
+    } else if (!wait) {
         EndRun();
     }
-    FAwaited = unsaved;
-    FPhase = unsaved.empty() ? TPhase::Idle : TPhase::Waiting;
+    FAwaited = wait ? unsaved : std::string();
+    FPhase = wait ? TPhase::Waiting : TPhase::Idle;
 }
 
 void TWindowRun::EndWaiting() {

@@ -10,7 +10,8 @@
 // step's run waits for that save, so that a file's new text and its new name
 // are one run and one undo takes both back. The phases of a run:
 //   Idle    --Open-->                          Running
-//   Running --outermost Close, nothing unsaved--> Idle (the run ends)
+//   Running --outermost Close, nothing unsaved, or the journal refused-->
+//                                              Idle (the run ends)
 //   Running --outermost Close, FILE unsaved--> Waiting for FILE
 //   Waiting --Open of a step or another save--> Waiting
 //   Waiting --OpenSave of FILE-->              Saving
