@@ -8,6 +8,7 @@
 #include "discovery/ui/filelistview.h"
 #include "editor/ui/editordocument.h"
 #include "runs/runundo.h"
+#include "runs/ui/windowundo.h"
 
 #include <QStatusBar>
 
@@ -51,18 +52,21 @@ void TMainForm::ShowChange(const std::string& path, std::size_t offset, std::siz
 
 void TMainForm::UndoLastRunExecute() {
     if (AllRunning || Loading) return;
-    const std::string folder = RunJournalFolder();
-    const std::vector<std::string> runs = ListJournalRuns(folder);
-    if (runs.empty()) {
-        Prompts().Ask("There is no run to undo.", "Undo Last Run", StyleError);
+    // A journal folder that is not the user's own could hand the undo anyone's bytes.
+    std::string problem;
+    const std::string folder = RunJournalFolder(&problem);
+    if (problem.empty()) problem = JournalFolderProblem(folder);
+    if (!problem.empty()) {
+        Prompts().Ask(problem, "Undo Last Run", StyleError);
         return;
     }
-    TRunManifest run;
-    std::string error;
-    if (!ReadRunManifest(folder, runs.back(), run, error)) {
-        Prompts().Ask(error, "Error", StyleError);
+    RunJournal->EndWaiting();  // the last step is taken back as it stands, unsaved text aside
+    const TUndoTarget target = WindowRunToUndo(folder);
+    if (!target.Error.empty()) {
+        Prompts().Ask(target.Error, target.NoneLeft ? "Undo Last Run" : "Error", StyleError);
         return;
     }
+    const TRunManifest& run = target.Run;
     std::size_t saves = 0, renames = 0;
     for (const TJournalEntry& e : run.Entries) ++(e.Kind == TJournalEntry::Save ? saves : renames);
     const std::string question = "Put back the " + std::to_string(saves) + " saved files and " +
@@ -74,7 +78,7 @@ void TMainForm::UndoLastRunExecute() {
     TRunJournal journal(folder);
     TRunJournal* undo = nullptr;
     if (RunJournal->Enabled) {
-        if (std::string failure = journal.Begin("undo", "undo of " + run.Id); failure.empty())
+        if (std::string failure = journal.Begin("undo", "undo of " + run.Id, run.Id); failure.empty())
             undo = &journal;
         else if (Prompts().Ask(failure + "\n\nUndo without the run journal? The undo then cannot be undone.",
                                "Run journal", StyleErrorYesNo) != AnswerYes)
@@ -103,16 +107,9 @@ void TMainForm::UndoLastRunExecute() {
     ShowCurrentFileLabel();
     ShowPathBox(CurrentFile);
 
-    const std::string done = std::to_string(report.Restored.size()) + " files put back, " +
-                             std::to_string(report.RenamedBack.size()) + " renamed back.";
-    statusBar()->showMessage(QString::fromStdString(done));
-    if (report.LeftAlone.empty() && report.Failures.empty()) return;
-    std::string text = done;
-    if (!report.LeftAlone.empty()) text += "\n\nLeft alone:";
-    for (const std::string& line : report.LeftAlone) text += "\n" + line;
-    if (!report.Failures.empty()) text += "\n\nCould not be put back:";
-    for (const std::string& line : report.Failures) text += "\n" + line;
-    Prompts().Ask(text, "Undo Last Run", StyleError);
+    statusBar()->showMessage(QString::fromStdString(UndoSummary(report)));
+    if (const std::string problems = UndoProblemReport(run, report); !problems.empty())
+        Prompts().Ask(problems, "Undo Last Run", StyleError);
 }
 
 }  // namespace qb

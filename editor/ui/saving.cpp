@@ -59,6 +59,9 @@ void TMainForm::SaveExecute() {
     }
     // The user sees what is saved; during All the view follows at its own pace.
     if (!AllRunning) Document->SyncEditor();
+    // The run a step left waiting for this file's text takes this save,
+    // also when it is declined: the text is then the user's, not the step's.
+    const TWindowSaveScope run(*RunJournal, CurrentFile);
     std::string error;
     bool write = true;
     if (CheckBox3->isChecked())
@@ -75,7 +78,6 @@ void TMainForm::SaveExecute() {
     } else if (write) {
         // All puts its files on the disk once, when it ends. A save outside
         // a run is a run of its own.
-        const TWindowRunScope run(*RunJournal);
         const TFlush flush = AllRunning ? TFlush::Deferred : TFlush::EachFile;
         const bool placed = CurrentPlace.Holds(CurrentFile);
         TWriteResult written =

@@ -9,11 +9,46 @@ TWindowRun::~TWindowRun() {
     if (FRemover.joinable()) FRemover.join();
 }
 
-void TWindowRun::Open() { ++FDepth; }
+void TWindowRun::Open() {
+    ++FDepth;
+    if (FPhase == TPhase::Idle) FPhase = TPhase::Running;
+}
 
-void TWindowRun::Close() {
+void TWindowRun::OpenSave(const std::string& path) {
+    Open();
+    if (FPhase != TPhase::Waiting || path != FAwaited) return;
+    FPhase = TPhase::Saving;
+    FSaveDepth = FDepth;
+}
+
+void TWindowRun::Close(const std::string& unsaved) {
+    if (FPhase == TPhase::Saving && FDepth == FSaveDepth) {
+        EndRun();  // its file is saved: the run is whole
+        FPhase = TPhase::Running;
+    }
     if (--FDepth > 0) return;
     FDepth = 0;
+    // A run whose journal the user would not go without leaves the save to
+    // a run of its own, which asks again.
+    const bool wait = !unsaved.empty() && FState != TState::Refused;
+    if (FPhase == TPhase::Waiting) {
+        if (wait && unsaved == FAwaited) return;  // the step did nothing that ends the wait
+        EndRun();
+    } else if (!wait) {
+        EndRun();
+    }
+    FAwaited = wait ? unsaved : std::string();
+    FPhase = wait ? TPhase::Waiting : TPhase::Idle;
+}
+
+void TWindowRun::EndWaiting() {
+    if (FPhase != TPhase::Waiting) return;
+    EndRun();
+    FAwaited.clear();
+    FPhase = FDepth > 0 ? TPhase::Running : TPhase::Idle;
+}
+
+void TWindowRun::EndRun() {
     if (FJournal) {
         FJournal->Finish(TRunJournal::TDropped::RemovedLater);
         RemoveDroppedRuns();
@@ -48,6 +83,8 @@ TWindowRun::TState TWindowRun::Failed(const std::string& failure) {
 }
 
 TWindowRun::TState TWindowRun::Start() {
+    // Anything but the awaited save ends the waiting run: what follows is a run of its own.
+    if (FPhase == TPhase::Waiting) EndWaiting();
     if (!Enabled) return TState::Without;
     if (FState != TState::NotStarted) return FState;
     auto journal = std::make_unique<TRunJournal>();
@@ -76,7 +113,9 @@ void TWindowRun::SaveFailed(const std::string& path, bool restored) {
 }
 
 bool TWindowRun::ForOtherThread(IKeepOldFile*& keep) {
-    if (FDepth == 0) return false;  // a save of its own: its run would end before it
+    // A save of its own (only its scope is open) would end its run before
+    // the thread is done, and so would the save a waiting run ends with.
+    if (FDepth <= 1 || FPhase == TPhase::Saving) return false;
     const TState state = Start();
     keep = state == TState::Journal ? &FQuietKeep : nullptr;
     return state != TState::Refused;

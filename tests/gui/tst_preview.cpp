@@ -2,7 +2,7 @@
 // then writes, file for file; an undo after All gives every file and name
 // back; a change activated in the preview is selected in the editor.
 
-#include "support/fixture.h"
+#include "support/runfolder.h"
 
 #include "app/ui/tpreviewform.h"
 #include "discovery/ui/filelistview.h"
@@ -25,18 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using TTree = std::map<std::string, std::string>;  // name -> bytes (and mode)
-
-TTree Snapshot(const std::string& dir) {
-    TTree tree;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const std::string path = e.path().string();
-        tree[e.path().filename().string()] =
-            ReadFile(path) + " mode " + std::to_string(int(fs::status(path).permissions()));
-    }
-    return tree;
-}
-
 // The new text the preview shows for a file: its changes put into its text
 // as loaded, written with its line breaks.
 std::string PreviewedBytes(const qb::TFilePreview& file) {
@@ -45,31 +33,6 @@ std::string PreviewedBytes(const qb::TFilePreview& file) {
     for (auto c = file.Changes.rbegin(); c != file.Changes.rend(); ++c)
         text.replace(c->OldOffset, c->Before.size(), c->After);
     return qb::ApplyLineBreakStyle(text, loaded.Style);
-}
-
-struct TRunFolder {
-    TRunFolder() {
-        Files = Folder.DataDir + "files/";
-        fs::create_directories(Files);
-    }
-    // Files in the list in this order.
-    void Put(TWindow& w, const std::vector<std::pair<std::string, std::string>>& files) {
-        for (const auto& [name, bytes] : files) {
-            WriteFile(Files + name, bytes);
-            w->FileList->Add(Files + name);
-        }
-        w->ListBox1Model->SetRowCount(static_cast<int>(files.size()));
-    }
-    TProgramFolder Folder;
-    std::string Files;
-};
-
-void SetEdit(TWindow& w, const char* replace, const char* with, bool names) {
-    w->CheckBox1->setChecked(true);
-    w->Edit2->setText(replace);
-    w->Edit3->setText(with);
-    w->CheckBox3->setChecked(false);
-    w->SetProcessNames(names);
 }
 
 // The last file stays unchanged, so that All saves every changed file (it
@@ -132,10 +95,10 @@ private slots:
         // The list names the files as they are again.
         QCOMPARE(std::string(w->FileList->Get(0)), run.Files + "lf-old.htm");
 
-        // The undo is a run: undone, it gives All's result back.
-        w.Prompts.Queue({qb::AnswerYes});
+        // The window goes back run by run: All was the only one.
         qb::TMainForm::RunCommand(w->UndoLastRun);
-        QCOMPARE(Snapshot(run.Files), after);
+        QCOMPARE(w.Prompts.Asked.back().Text, std::string("There is no run to undo."));
+        QCOMPARE(Snapshot(run.Files), start);
         w.CloseQuietly();
     }
 
@@ -152,7 +115,7 @@ private slots:
         QCOMPARE(ReadFile(run.Files + "lf-old.htm"), Files[0].second);
         QCOMPARE(ReadFile(run.Files + "crlf.htm"), Files[1].second);
         const std::string& report = w.Prompts.Asked.back().Text;
-        QVERIFY2(report.find("Left alone:\n" + run.Files + "cr.htm: changed since the run") != std::string::npos,
+        QVERIFY2(report.find("\n" + run.Files + "cr.htm: left alone: changed since the run") != std::string::npos,
                  report.c_str());
         w.CloseQuietly();
     }

@@ -69,6 +69,20 @@ std::string PutOnDisk(TFileSystemSync written) {
     return failure;
 }
 
+// One step's run (All, Transform, Next, Previous). The step leaves its last
+// file's text unsaved in the editor; the run waits for that save, wherever
+// it comes from, so that the file's text and name are undone together.
+class TStepRun {
+public:
+    explicit TStepRun(TMainForm& form) : FForm(form) { FForm.RunJournal->Open(); }
+    ~TStepRun() { FForm.RunJournal->Close(FForm.Modified ? FForm.CurrentFile : std::string()); }
+    TStepRun(const TStepRun&) = delete;
+    TStepRun& operator=(const TStepRun&) = delete;
+
+private:
+    TMainForm& FForm;
+};
+
 }  // namespace
 
 void TMainForm::SetProcessNames(bool value) {
@@ -175,7 +189,7 @@ bool TMainForm::TransformPrevFile(bool askWrap) {
 }
 
 void TMainForm::TransformExecute() {
-    const TWindowRunScope run(*RunJournal);
+    const TStepRun run(*this);
     const int remembered = LastIndex;
     const int selected = ListBox1->ItemIndex();
     LastIndex = selected >= 0 ? selected - 1 : -1;
@@ -183,12 +197,12 @@ void TMainForm::TransformExecute() {
 }
 
 void TMainForm::TransformNextExecute() {
-    const TWindowRunScope run(*RunJournal);
+    const TStepRun run(*this);
     TransformNextFile(true);
 }
 
 void TMainForm::TransformPrevExecute() {
-    const TWindowRunScope run(*RunJournal);
+    const TStepRun run(*this);
     TransformPrevFile(true);
 }
 
@@ -212,7 +226,7 @@ void TMainForm::TransformAllExecute() {
         }
     }
     AbortRequested = false;
-    const TWindowRunScope run(*RunJournal);
+    const TStepRun run(*this);
     // One run transforms each file once, also one listed under several names.
     TRunFileSet met;
     TRunFileSet* const outerFiles = AllFiles;
