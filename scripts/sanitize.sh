@@ -50,7 +50,7 @@ run_tsan() {
   cmake --build "$dir" --parallel --target core_tests cli_tests quillbatch-batch tst_filelist tst_scan \
     tst_transform tst_allsync
   ctest --test-dir "$dir" --output-on-failure --timeout 900 -j "$jobs" \
-    -R '^((FileList|FolderWalk|ScanMask|DocumentSaver|RunJournal)\.|.*Batch(Jobs|Interrupt)\.|gui\.tst_(filelist|scan|transform|allsync)$)'
+    -R '^((FileList|FolderWalk|ScanMask|DocumentSaver|RunJournal|TreeAccess)\.|.*Batch(Jobs|Interrupt)\.|gui\.tst_(filelist|scan|transform|allsync)$)'
 }
 
 modes=("$@")
