@@ -8,7 +8,8 @@
 # Contenders, each round, each on a fresh copy of the tree (cp -a, then sync,
 # neither timed): sed (find -exec sed -i {} +), the program with --no-journal,
 # the program with its journal in a fresh folder of its own (so no run starts
-# with older runs to drop), and, when OTHER_EXE is given, that build of the
+# with older runs to drop, and the last run's journal is removed before the
+# copy is synced), and, when OTHER_EXE is given, that build of the
 # program with its journal the same way (a build from before a change, side by
 # side). Default jobs. Every result must be the same bytes as sed's.
 set -eu
@@ -47,15 +48,17 @@ if [ ! -f "$TREE/.complete" ]; then
 fi
 
 now() { date +%s%N; }
-fresh() { rm -rf "$1"; cp -a "$TREE" "$1"; rm -f "$1/.complete"; sync; }
+# The copy and a fresh, empty journal folder; the last run's journal goes
+# before the sync, so that freeing its files is not part of the next run.
+fresh() {
+    rm -rf "$1" "$BASE/state"; mkdir -m 700 "$BASE/state"
+    cp -a "$TREE" "$1"; rm -f "$1/.complete"; sync
+}
 ms() { echo $(( ($2 - $1) / 1000000 )); }
 ratio() { awk "BEGIN{printf \"%.2f\", $1/$2}"; }
 same() { diff -r "$BASE/sed" "$1" > /dev/null || { echo "$1 differs from sed's result" >&2; exit 1; }; }
 run() { exe=$1; shift; "$exe" --mask '*.htm*' --subfolders --replace '</span>' --with '</SPAN>' "$@" > /dev/null; }
-journaled() {  # exe folder
-    rm -rf "$BASE/state"; mkdir -m 700 "$BASE/state"
-    XDG_STATE_HOME=$BASE/state run "$1" "$2"
-}
+journaled() { XDG_STATE_HOME=$BASE/state run "$1" "$2"; }  # exe folder
 
 echo "tree: $(find "$TREE" -name '*.html' | wc -l) pages, $(du -sm "$TREE" | cut -f1) MB; $(nproc) processors"
 echo "round  sed  no-journal  journal  ${OTHER:+other  }(ms)   journal/no-journal  journal/sed${OTHER:+  other/sed}"
