@@ -29,6 +29,18 @@ protected:
         const std::string filler = disk / "filler";
         return ::truncate(filler.c_str(), fs::file_size(filler) - pages * 4096) == 0;
     }
+    // The journal in a folder of nobody's, for the command run as nobody.
+    void JournalOfNobody() {
+        const std::string state = Root + "/nobody-state";
+        fs::create_directory(state);
+        ASSERT_EQ(chown(state.c_str(), Nobody, Nobody), 0);
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+    }
+    static TRun AsNobody(std::vector<std::string> args) {
+        TSpawn spawn(std::move(args));
+        spawn.User = Nobody;
+        return Spawn(spawn);
+    }
 };
 
 // Filled to a few pages, the journal keeps what fits; whatever the run got
@@ -85,17 +97,9 @@ TEST_F(JournalDisk, UndoOfAnotherUsersFileGivesNoFalseModeError) {
     ASSERT_EQ(chmod(Root.c_str(), 0755), 0);
     ASSERT_EQ(chmod(Dir.c_str(), 0777), 0);
     ASSERT_EQ(chmod((Dir + "/a.htm").c_str(), 0666), 0);
-    const std::string state = Root + "/nobody-state";
-    fs::create_directory(state);
-    ASSERT_EQ(chown(state.c_str(), Nobody, Nobody), 0);
-    setenv("XDG_STATE_HOME", state.c_str(), 1);
-    auto asNobody = [&](std::vector<std::string> args) {
-        TSpawn spawn(std::move(args));
-        spawn.User = Nobody;
-        return Spawn(spawn);
-    };
-    ASSERT_EQ(asNobody({"--replace", "old", "--with", "new", Dir}).Status, 0);
-    TRun undo = asNobody({"--undo"});
+    JournalOfNobody();
+    ASSERT_EQ(AsNobody({"--replace", "old", "--with", "new", Dir}).Status, 0);
+    TRun undo = AsNobody({"--undo"});
     EXPECT_EQ(undo.Status, 0) << undo.Err;
     EXPECT_EQ(undo.Err, "");
     EXPECT_EQ(Tree(), (TFiles{{"a.htm", "old a"}}));
@@ -112,18 +116,10 @@ TEST_F(JournalDisk, UndoInAFolderTheUserCannotWriteLeavesNoHardLink) {
     if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
     Put({{"a.htm", "old a"}, {"b.htm", "old b"}});
     ASSERT_EQ(chmod(Root.c_str(), 0755), 0);
-    const std::string state = Root + "/nobody-state";
-    fs::create_directory(state);
-    ASSERT_EQ(chown(state.c_str(), Nobody, Nobody), 0);
     for (const char* name : {"a.htm", "b.htm"}) ASSERT_EQ(chown((Dir + "/" + name).c_str(), Nobody, Nobody), 0);
-    setenv("XDG_STATE_HOME", state.c_str(), 1);
-    auto asNobody = [&](std::vector<std::string> args) {
-        TSpawn spawn(std::move(args));
-        spawn.User = Nobody;
-        return Spawn(spawn);
-    };
-    ASSERT_EQ(asNobody({"--replace", "old", "--with", "new", Dir}).Status, 0);
-    TRun undo = asNobody({"--undo"});
+    JournalOfNobody();
+    ASSERT_EQ(AsNobody({"--replace", "old", "--with", "new", Dir}).Status, 0);
+    TRun undo = AsNobody({"--undo"});
     EXPECT_EQ(undo.Status, 0) << undo.Err;
     EXPECT_EQ(Tree(), (TFiles{{"a.htm", "old a"}, {"b.htm", "old b"}}));
     for (const auto& e : fs::recursive_directory_iterator(Root))
