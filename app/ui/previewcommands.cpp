@@ -67,12 +67,7 @@ void TMainForm::UndoLastRunExecute() {
         return;
     }
     const TRunManifest& run = target.Run;
-    std::size_t saves = 0, renames = 0;
-    for (const TJournalEntry& e : run.Entries) ++(e.Kind == TJournalEntry::Save ? saves : renames);
-    const std::string question = "Put back the " + std::to_string(saves) + " saved files and " +
-                                 std::to_string(renames) + " renamed files of the last run (" + run.Started +
-                                 ")?";
-    if (Prompts().Ask(question, "Undo Last Run", StyleYesNo) != AnswerYes) return;
+    if (Prompts().Ask(UndoQuestion(run), "Undo Last Run", StyleYesNo) != AnswerYes) return;
 
     // The undo is a run too, so that it can be undone in its turn.
     TRunJournal journal(folder);

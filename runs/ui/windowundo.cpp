@@ -111,6 +111,13 @@ constexpr std::size_t ShownWithoutProblem = 20;
 
 }  // namespace
 
+std::string UndoQuestion(const TRunManifest& run) {
+    std::size_t saves = 0, renames = 0;
+    for (const TJournalEntry& e : run.Entries) ++(e.Kind == TJournalEntry::Save ? saves : renames);
+    return "Put back the " + Counted(saves, "saved file", "saved files") + " and " +
+           Counted(renames, "renamed file", "renamed files") + " of the last run (" + run.Started + ")?";
+}
+
 std::string UndoSummary(const TUndoReport& report) {
     const std::set<std::string> restored(report.Restored.begin(), report.Restored.end());
     const std::set<std::pair<std::string, std::string>> renamed(report.RenamedBack.begin(), report.RenamedBack.end());

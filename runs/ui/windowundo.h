@@ -24,6 +24,9 @@ TUndoTarget WindowRunToUndo(const std::string& folder);
 
 // "2 files put back, 1 renamed back."
 std::string UndoSummary(const TUndoReport& report);
+
+// The question before the undo: how many files of the run it puts back.
+std::string UndoQuestion(const TRunManifest& run);
 // For each file of run, what the undo did with it, the files with a
 // problem first; "" when nothing was left alone, failed or went unrecorded.
 std::string UndoProblemReport(const TRunManifest& run, const TUndoReport& report);

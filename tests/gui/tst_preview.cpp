@@ -91,7 +91,7 @@ private slots:
         w.Prompts.Queue({qb::AnswerYes});
         qb::TMainForm::RunCommand(w->UndoLastRun);
         QCOMPARE(Snapshot(run.Files), start);
-        QVERIFY(w.Prompts.Asked.back().Text.starts_with("Put back the 3 saved files and 1 renamed files"));
+        QVERIFY(w.Prompts.Asked.back().Text.starts_with("Put back the 3 saved files and 1 renamed file"));
         // The list names the files as they are again.
         QCOMPARE(std::string(w->FileList->Get(0)), run.Files + "lf-old.htm");
 

@@ -97,11 +97,11 @@ private slots:
     void StepTextAndNameAreOneRun_data() {
         QTest::addColumn<bool>("next");
         QTest::addColumn<QStringList>("questions");
-        QTest::newRow("saved by the user") << false << QStringList{"Put back the 1 saved files and 1 renamed files"};
+        QTest::newRow("saved by the user") << false << QStringList{"Put back the 1 saved file and 1 renamed file"};
         QTest::newRow("saved by the next step")
             << true
-            << QStringList{"Put back the 0 saved files and 1 renamed files",
-                           "Put back the 1 saved files and 1 renamed files"};
+            << QStringList{"Put back the 0 saved files and 1 renamed file",
+                           "Put back the 1 saved file and 1 renamed file"};
     }
     void StepTextAndNameAreOneRun() {
         QFETCH(bool, next);
