@@ -5,6 +5,7 @@
 #include "platform/safefile.h"
 #include "transform/fastpasses.h"
 #include "transform/linediff.h"
+#include "transform/matcher.h"
 #include "transform/quietprompt.h"
 #include "transform/transformdocument.h"
 
@@ -77,6 +78,7 @@ const char* PassOverName(TPassOver reason) {
     case TPassOver::CannotOpen: return "cannot open";
     case TPassOver::SameFile: return "same file as";
     case TPassOver::CannotSave: return "cannot save";
+    case TPassOver::CannotTransform: return "cannot transform";
     case TPassOver::None: break;
     }
     return "";
@@ -136,8 +138,17 @@ TFilePreview TRunPreview::Preview(const std::string& path) {
 }
 
 void TRunPreview::PreviewText(TFilePreview& file, std::string& text, std::string& newText) {
-    TTextPassesResult result = ApplyTextPassesFast(text, FOptions);
+    TTextPassesResult result;
+    try {
+        result = ApplyTextPassesFast(text, FOptions);
+    } catch (const TMatchError& e) {
+        // As the run: this file fails, the others go on.
+        file.PassedOver = TPassOver::CannotTransform;
+        file.Reason = e.what();
+        return;
+    }
     file.Edits = result.Edits;
+    file.SkippedAfterEdit = result.PassedOver;
     // Only a text that differs is saved: "a" replaced by "a" writes nothing.
     file.TextChanged = result.Edits > 0 && result.Text != text;
     if (file.TextChanged) newText = std::move(result.Text);
@@ -146,7 +157,7 @@ void TRunPreview::PreviewText(TFilePreview& file, std::string& text, std::string
 void TRunPreview::PreviewName(TFilePreview& file) {
     TStringTarget document, pathBox(file.Path);
     TQuietPrompt prompt(pathBox);
-    TTransformContext context{document, pathBox, prompt, nullptr, nullptr, nullptr};
+    TTransformContext context{document, pathBox, prompt, nullptr, nullptr, nullptr, nullptr, nullptr};
     TTransformOptions names = FOptions;
     names.NamesOnly = true;
     names.Confirm = true;  // so that the rename is offered and declined
@@ -178,6 +189,7 @@ void TRunPreview::Count(const TFilePreview& file) {
     if (file.TextChanged) {
         ++FSummary.Changed;
         FSummary.Edits += file.Edits;
+        FSummary.SkippedAfterEdit += file.SkippedAfterEdit;
     }
     if (!file.NewPath.empty()) ++FSummary.Renamed;
     if (file.PassedOver != TPassOver::None) ++FSummary.PassedOver;
