@@ -19,14 +19,6 @@ std::size_t TStreamTarget::Find(std::string_view what, std::size_t from) {
     return FindInPieces(FOut, FIn.substr(FInPos), what, from);
 }
 
-bool TStreamTarget::OccursAt(std::string_view what, std::size_t at) {
-    // The passes ask right after an edit, where the output ends.
-    if (at < FOut.size()) return FindInPieces(FOut, FIn.substr(FInPos), what, at) == at;
-    const std::string_view rest = FIn.substr(FInPos);
-    const std::size_t q = at - FOut.size();
-    return q <= rest.size() && rest.substr(q).starts_with(what);
-}
-
 std::size_t TStreamTarget::Skip(std::size_t from, std::size_t units, TCharCount count) {
     // The output grows by whole texts and by input up to offsets the passes
     // found: it never ends inside a character.

@@ -22,7 +22,6 @@ public:
     std::string_view Text() override;  // reads the rest at once
     std::size_t Length() override;
     std::size_t Find(std::string_view what, std::size_t from) override;
-    bool OccursAt(std::string_view what, std::size_t at) override;
     std::size_t Skip(std::size_t from, std::size_t units, TCharCount count) override;
     void Select(std::size_t start, std::size_t length) override;
     void SetSelectionLength(std::size_t length) override;

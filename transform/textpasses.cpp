@@ -18,8 +18,17 @@ bool RunPass(ITextTarget& target, std::size_t from, std::string_view search,
              std::string_view text, TPassKind kind, IPromptService* prompt,
              const TPassEvents& events, TCharCount count) {
     const std::size_t step = CountUnits(text, count) + 1;
+    // Where a replacement ended: an occurrence there is passed over. It is
+    // looked for by starting the next search there, which costs nothing more
+    // when there is none.
+    std::size_t probe = ITextTarget::npos;
     for (;;) {
-        std::size_t p = target.Find(search, from);
+        std::size_t p = target.Find(search, probe == ITextTarget::npos ? from : probe);
+        if (p != ITextTarget::npos && p < from) {
+            if (p == probe) events.OnPassedOver();
+            p = target.Find(search, from);
+        }
+        probe = ITextTarget::npos;
         if (p == ITextTarget::npos) return true;
         target.Select(p, search.size());
         const TAnswer answer = Ask(prompt, kind);
@@ -31,8 +40,7 @@ bool RunPass(ITextTarget& target, std::size_t from, std::string_view search,
             if (kind == TPassKind::Insert) target.Select(p + search.size(), 0);
             target.ReplaceSelection(text);
             if (events.OnEdit) events.OnEdit();
-            if (kind == TPassKind::Replace && events.OnPassedOver && target.OccursAt(search, p + text.size()))
-                events.OnPassedOver();
+            if (kind == TPassKind::Replace && events.OnPassedOver) probe = p + text.size();
         }
         from = target.Skip(p, step, count);
         if (from <= p) return true;  // the text ended at p

@@ -11,11 +11,6 @@ std::size_t ITextTarget::Find(std::string_view what, std::size_t from) {
 
 std::size_t ITextTarget::Length() { return Text().size(); }
 
-bool ITextTarget::OccursAt(std::string_view what, std::size_t at) {
-    const std::string_view text = Text();
-    return at <= text.size() && text.substr(at).starts_with(what);
-}
-
 std::size_t ITextTarget::Skip(std::size_t from, std::size_t units, TCharCount count) {
     return SkipUnits(Text(), from, units, count).Pos;
 }

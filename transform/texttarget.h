@@ -39,8 +39,6 @@ public:
     // one piece override these two.
     virtual std::size_t Find(std::string_view what, std::size_t from);
     virtual std::size_t Length();
-    // Whether what begins at byte offset at.
-    virtual bool OccursAt(std::string_view what, std::size_t at);
     // The offset units counting units after from (SkipUnits over the text).
     virtual std::size_t Skip(std::size_t from, std::size_t units, TCharCount count);
 };

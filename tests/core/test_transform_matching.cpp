@@ -178,4 +178,38 @@ TEST(MatchedPasses, QuotedTextAgreesWithTheExactEngine) {
     }
 }
 
+// The count of occurrences passed over, against the restart rule done by
+// hand; the matcher's path (case ignored, on a text with no capitals) keeps
+// the rule and the count of the exact path.
+TEST(MatchedPasses, PassedOverCountFollowsTheRestartRule) {
+    std::mt19937 random(5);
+    const std::string alphabet[] = {"a", "b", "\n", "\xC3\xA9"};
+    auto word = [&](int minLength, int maxLength) {
+        std::string s;
+        for (int n = std::uniform_int_distribution<int>(minLength, maxLength)(random); n > 0; --n)
+            s += alphabet[std::uniform_int_distribution<int>(0, 3)(random)];
+        return s;
+    };
+    for (int round = 0; round < 5000; ++round) {
+        const std::string search = word(1, 2), with = word(0, 2), text = word(0, 12);
+        SCOPED_TRACE("text '" + text + "' replace '" + search + "' with '" + with + "'");
+        std::string expected = text;
+        std::size_t passedOver = 0;
+        for (std::size_t from = 0, p; (p = expected.find(search, from)) != std::string::npos;) {
+            expected.replace(p, search.size(), with);
+            if (expected.compare(p + with.size(), search.size(), search) == 0) ++passedOver;
+            from = SkipUnits(expected, p, CountUnits(with, TCharCount::Characters) + 1, TCharCount::Characters).Pos;
+            if (from <= p) break;
+        }
+        TTransformOptions options = ReplaceOptions(search, with);
+        const TTextPassesResult plain = ApplyTextPassesFast(text, options);
+        ASSERT_EQ(plain.Text, expected);
+        ASSERT_EQ(plain.PassedOver, passedOver);
+        options.IgnoreCase = true;
+        const TTextPassesResult caseless = ApplyTextPassesFast(text, options);
+        ASSERT_EQ(caseless.Text, expected);
+        ASSERT_EQ(caseless.PassedOver, passedOver);
+    }
+}
+
 }  // namespace
