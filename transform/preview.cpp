@@ -42,6 +42,17 @@ void MarkChangedCharacters(TLineChange& change) {
     change.AfterMarkLength = b.size() - head - tail;
 }
 
+// As in the run, a pattern that gives up on a file fails that file only.
+template <class TWork>
+void UnlessThePatternGivesUp(TFilePreview& file, TWork work) {
+    try {
+        work();
+    } catch (const TMatchError& e) {
+        file.PassedOver = TPassOver::CannotTransform;
+        file.Reason = e.what();
+    }
+}
+
 }  // namespace
 
 std::vector<TLineChange> ChangedLines(std::string_view oldText, std::string_view newText) {
@@ -117,9 +128,9 @@ TFilePreview TRunPreview::Preview(const std::string& path) {
         file.PassedOver = TPassOver::ReadOnly;
         file.Reason = "not plain text";
     } else if (!namesOnly && !FOptions.ReadOnly) {  // read-only: the window's switch
-        PreviewText(file, loaded.Text, newText);
+        UnlessThePatternGivesUp(file, [&] { PreviewText(file, loaded.Text, newText); });
     }
-    if (FOptions.ProcessNames) PreviewName(file);
+    if (FOptions.ProcessNames) UnlessThePatternGivesUp(file, [&] { PreviewName(file); });
     if (file.TextChanged) {
         // The save refuses a file that is not writable.
         if (int err = FileWriteRefusalAt(opened.Place.Folder.Get(), opened.Place.Name)) {
@@ -138,15 +149,7 @@ TFilePreview TRunPreview::Preview(const std::string& path) {
 }
 
 void TRunPreview::PreviewText(TFilePreview& file, std::string& text, std::string& newText) {
-    TTextPassesResult result;
-    try {
-        result = ApplyTextPassesFast(text, FOptions);
-    } catch (const TMatchError& e) {
-        // As the run: this file fails, the others go on.
-        file.PassedOver = TPassOver::CannotTransform;
-        file.Reason = e.what();
-        return;
-    }
+    TTextPassesResult result = ApplyTextPassesFast(text, FOptions);
     file.Edits = result.Edits;
     file.SkippedAfterEdit = result.PassedOver;
     // Only a text that differs is saved: "a" replaced by "a" writes nothing.

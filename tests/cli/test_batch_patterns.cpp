@@ -80,6 +80,13 @@ TEST_F(BatchCommand, RunawayPatternFailsOnlyItsFile) {
     TRun diff = Run({"-E", "--replace", "(a+)+$", "--with", "x", "--diff"});
     EXPECT_EQ(diff.Status, 1);
     EXPECT_NE(diff.Err.find("cannot transform " + Dir + "/runaway.htm"), std::string::npos) << diff.Err;
+
+    // The same in a name, seen by --diff.
+    Put({{std::string(30, 'a') + "b.htm", ""}});
+    TRun names = Run({"-E", "--replace", "a+(a+)+$", "--with", "x", "--names-only", "--diff"});
+    EXPECT_EQ(names.Status, 1);
+    EXPECT_NE(names.Err.find("cannot transform " + Dir + "/" + std::string(30, 'a') + "b.htm"), std::string::npos)
+        << names.Err;
 }
 
 // A bad pattern or a bad "$" stops the run before any file.
