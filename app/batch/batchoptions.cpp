@@ -272,10 +272,10 @@ resumes one character past the end of the new text, a line break counting as
 two characters, so replacing "a" by "b" turns "aa" into "ba"; the summary
 counts the occurrences so passed over, which --every replaces. A line feed in
 a text matches any line break. Patterns replace every match, left to right,
-resuming right after each, as perl's s///g: "\n" matches any line break, "." none
-unless (?s) is given. A pattern that is not valid stops the run (status 2); one
-that gives up on a file (too much backtracking) fails that file, which is left
-unchanged.
+resuming right after each, as perl's s///g: "\n" matches any line break, "."
+none unless (?s) is given. A pattern that is not valid stops the run (status
+2); one that gives up on a file (too much backtracking) fails that file, which
+is left unchanged.
 
 Each changed file is written through a new file that replaces it, keeping its
 permissions and its line breaks (LF, CR LF or CR); unchanged files are not
@@ -308,10 +308,12 @@ with their reason; progress is shown there when it is a terminal.
 
 Exit status:
   0  every file went through
-  1  some files failed, a subfolder could not be read, or the saved files
-     could not be put on the disk
-  2  bad usage, an invalid mask, a folder that does not exist or cannot be
-     read, or a run journal that is not to be trusted (nothing was done)
+  1  some files failed (a pattern that gave up on one among them), a
+     subfolder could not be read, or the saved files could not be put on
+     the disk
+  2  bad usage, an invalid mask or pattern, a folder that does not exist or
+     cannot be read, or a run journal that is not to be trusted (nothing was
+     done)
   3  with --diff: something would change (0: nothing would)
 Interrupted (Ctrl+C): the run stops after the files in hand, prints the summary
 and ends by that signal.
