@@ -5,6 +5,7 @@
 // then one line each for the searched text, its replacement, the inserted
 // text and the text it goes after; the rest is the document.
 
+#include "fuzzinput.h"
 #include "transform/fastpasses.h"
 #include "transform/textpasses.h"
 #include "transform/texttarget.h"
@@ -20,25 +21,18 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-std::string_view NextLine(std::string_view& input) {
-    const size_t nl = input.find('\n');
-    const std::string_view line = input.substr(0, nl);
-    input.remove_prefix(nl == input.npos ? input.size() : nl + 1);
-    return line;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::string_view mode = NextLine(input);
+    const std::string_view mode = qbfuzz::NextLine(input);
     qb::TTransformOptions options;
     options.ReplaceEnabled = !mode.empty() && (mode.back() & 1);
     options.InsertEnabled = !mode.empty() && (mode.back() & 2);
-    options.ReplaceText = NextLine(input);
-    options.WithText = NextLine(input);
-    options.InsertText = NextLine(input);
-    options.AfterText = NextLine(input);
+    options.ReplaceText = qbfuzz::NextLine(input);
+    options.WithText = qbfuzz::NextLine(input);
+    options.InsertText = qbfuzz::NextLine(input);
+    options.AfterText = qbfuzz::NextLine(input);
     const std::string text(input);
     // The passes see UTF-8 only: the loader makes the text so (or leaves it
     // read-only), and the boxes and the batch command's options give UTF-8.

@@ -2,7 +2,7 @@
 # Installs what building and testing Quillbatch needs on Debian 12, when missing.
 # Packages given as arguments are installed too (e.g. clang for the fuzzers).
 set -euo pipefail
-pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libxxhash-dev
+pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libxxhash-dev libpcre2-dev
       xvfb xauth fonts-dejavu-core patch e2fsprogs mount "$@")
 missing=()
 for p in "${pkgs[@]}"; do

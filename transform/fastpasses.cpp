@@ -9,21 +9,18 @@ TTextPassesResult ApplyTextPassesFast(std::string_view text, const TTransformOpt
     TTextPassesResult result;
     std::string_view current = text;  // each pass reads what the one before produced
     std::string produced;
-    auto run = [&](bool insert, std::string_view searched, std::string_view added) {
+    const TPassEvents events{[&result] { ++result.Edits; }, [&result] { ++result.PassedOver; }};
+    auto run = [&](TPassKind kind) {
         TStreamTarget target(current);
         std::size_t before = result.Edits;
-        auto countEdit = [&result] { ++result.Edits; };
-        if (insert)
-            InsertPass(target, 0, added, searched, nullptr, countEdit);
-        else
-            ReplacePass(target, 0, searched, added, nullptr, countEdit);
+        TransformPass(target, current, 0, options, kind, nullptr, events);
         if (result.Edits == before) return;  // nothing found: text unchanged
         result.Caret = target.SelectionStart();
         produced = target.Take();
         current = produced;
     };
-    if (options.ReplaceEnabled) run(false, options.ReplaceText, options.WithText);
-    if (options.InsertEnabled) run(true, options.AfterText, options.InsertText);
+    if (options.ReplaceEnabled) run(TPassKind::Replace);
+    if (options.InsertEnabled) run(TPassKind::Insert);
     result.Text = result.Edits ? std::move(produced) : std::string(text);
     return result;
 }

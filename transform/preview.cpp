@@ -5,6 +5,7 @@
 #include "platform/safefile.h"
 #include "transform/fastpasses.h"
 #include "transform/linediff.h"
+#include "transform/matcher.h"
 #include "transform/quietprompt.h"
 #include "transform/transformdocument.h"
 
@@ -39,6 +40,17 @@ void MarkChangedCharacters(TLineChange& change) {
     change.BeforeMark = change.AfterMark = head;
     change.BeforeMarkLength = a.size() - head - tail;
     change.AfterMarkLength = b.size() - head - tail;
+}
+
+// As in the run, a pattern that gives up on a file fails that file only.
+template <class TWork>
+void UnlessThePatternGivesUp(TFilePreview& file, TWork work) {
+    try {
+        work();
+    } catch (const TMatchError& e) {
+        file.PassedOver = TPassOver::CannotTransform;
+        file.Reason = e.what();
+    }
 }
 
 }  // namespace
@@ -77,6 +89,7 @@ const char* PassOverName(TPassOver reason) {
     case TPassOver::CannotOpen: return "cannot open";
     case TPassOver::SameFile: return "same file as";
     case TPassOver::CannotSave: return "cannot save";
+    case TPassOver::CannotTransform: return "cannot transform";
     case TPassOver::None: break;
     }
     return "";
@@ -115,9 +128,9 @@ TFilePreview TRunPreview::Preview(const std::string& path) {
         file.PassedOver = TPassOver::ReadOnly;
         file.Reason = "not plain text";
     } else if (!namesOnly && !FOptions.ReadOnly) {  // read-only: the window's switch
-        PreviewText(file, loaded.Text, newText);
+        UnlessThePatternGivesUp(file, [&] { PreviewText(file, loaded.Text, newText); });
     }
-    if (FOptions.ProcessNames) PreviewName(file);
+    if (FOptions.ProcessNames) UnlessThePatternGivesUp(file, [&] { PreviewName(file); });
     if (file.TextChanged) {
         // The save refuses a file that is not writable.
         if (int err = FileWriteRefusalAt(opened.Place.Folder.Get(), opened.Place.Name)) {
@@ -138,6 +151,7 @@ TFilePreview TRunPreview::Preview(const std::string& path) {
 void TRunPreview::PreviewText(TFilePreview& file, std::string& text, std::string& newText) {
     TTextPassesResult result = ApplyTextPassesFast(text, FOptions);
     file.Edits = result.Edits;
+    file.SkippedAfterEdit = result.PassedOver;
     // Only a text that differs is saved: "a" replaced by "a" writes nothing.
     file.TextChanged = result.Edits > 0 && result.Text != text;
     if (file.TextChanged) newText = std::move(result.Text);
@@ -146,7 +160,7 @@ void TRunPreview::PreviewText(TFilePreview& file, std::string& text, std::string
 void TRunPreview::PreviewName(TFilePreview& file) {
     TStringTarget document, pathBox(file.Path);
     TQuietPrompt prompt(pathBox);
-    TTransformContext context{document, pathBox, prompt, nullptr, nullptr, nullptr};
+    TTransformContext context{document, pathBox, prompt, nullptr, nullptr, nullptr, nullptr, nullptr};
     TTransformOptions names = FOptions;
     names.NamesOnly = true;
     names.Confirm = true;  // so that the rename is offered and declined
@@ -178,6 +192,7 @@ void TRunPreview::Count(const TFilePreview& file) {
     if (file.TextChanged) {
         ++FSummary.Changed;
         FSummary.Edits += file.Edits;
+        FSummary.SkippedAfterEdit += file.SkippedAfterEdit;
     }
     if (!file.NewPath.empty()) ++FSummary.Renamed;
     if (file.PassedOver != TPassOver::None) ++FSummary.PassedOver;

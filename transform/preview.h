@@ -23,6 +23,7 @@ enum class TPassOver {
     CannotOpen, // cannot be opened or read
     SameFile,   // another name of a file already in the list
     CannotSave, // its text would change, but the file may not be written
+    CannotTransform, // the pattern gave up on its text (TMatchError)
 };
 
 // One block of changed lines, in editor text ("\n" line breaks).
@@ -40,6 +41,7 @@ struct TFilePreview {
     std::string Path;
     std::string NewPath;  // the rename the run would make; empty: none
     std::size_t Edits = 0;     // edits of the text
+    std::size_t SkippedAfterEdit = 0;  // occurrences right after an edit the restart rule passed over
     bool TextChanged = false;  // the text would be saved with edits
     TPassOver PassedOver = TPassOver::None;
     std::string Reason;          // for PassedOver: the system's reason, or the earlier name
@@ -53,6 +55,7 @@ enum class TPreviewDetail { Counts, Lines, Bytes };
 
 struct TPreviewSummary {
     std::size_t Files = 0, Changed = 0, Edits = 0, Renamed = 0, PassedOver = 0;
+    std::size_t SkippedAfterEdit = 0;
     bool AnyChange() const { return Changed > 0 || Renamed > 0; }
 };
 

@@ -27,12 +27,15 @@ bool RunPasses(const TTransformOptions& options, TTransformContext& context,
     auto count = [&] {
         return namePasses && !IsValidUtf8(target.Text()) ? TCharCount::Bytes : TCharCount::Characters;
     };
-    if (options.ReplaceEnabled &&
-        !ReplacePass(target, start(), options.ReplaceText, options.WithText, prompt, context.SetModified, count()))
-        return false;
-    if (options.InsertEnabled &&
-        !InsertPass(target, start(), options.InsertText, options.AfterText, prompt, context.SetModified, count()))
-        return false;
+    TPassEvents events{context.SetModified, nullptr};
+    if (context.OnPassedOver) events.OnPassedOver = [&context] { context.OnPassedOver(1); };
+    // Each pass reads the text as the one before left it.
+    auto pass = [&](TPassKind kind) {
+        const std::string text(target.Text());
+        return TransformPass(target, text, start(), options, kind, prompt, events, count());
+    };
+    if (options.ReplaceEnabled && !pass(TPassKind::Replace)) return false;
+    if (options.InsertEnabled && !pass(TPassKind::Insert)) return false;
     return true;
 }
 
@@ -40,6 +43,7 @@ bool TextPasses(const TTransformOptions& options, TTransformContext& context) {
     if (options.Confirm) return RunPasses(options, context, context.Document, false);
     // No question can be asked: edit a byte copy and hand the target the result once.
     TTextPassesResult result = ApplyTextPassesFast(context.Document.Text(), options);
+    if (result.PassedOver && context.OnPassedOver) context.OnPassedOver(result.PassedOver);
     if (result.Edits == 0) return true;
     context.Document.SetText(result.Text);
     context.Document.Select(result.Caret, 0);

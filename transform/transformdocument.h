@@ -26,6 +26,8 @@ struct TTransformContext {
     // folder or through a link sets refusal, which the error then gives.
     // Unset: RenameNoReplace on the paths.
     std::function<int(const std::string& oldPath, const std::string& newPath, std::string& refusal)> Rename;
+    // Occurrences right after an accepted replacement that the restart rule passed over.
+    std::function<void(std::size_t count)> OnPassedOver;
 };
 
 // Returns false when the user answered Cancel, true otherwise (also when

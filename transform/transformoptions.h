@@ -17,6 +17,13 @@ struct TTransformOptions {
     bool ProcessNames = false;    // edit the file name too
     bool NamesOnly = false;       // with ProcessNames: leave the text alone
     bool ReadOnly = false;        // the document's text is never edited
+    // How occurrences are found (transform/matcher.h); all off: exact text,
+    // case matters, the restart rule.
+    bool Regex = false;         // ReplaceText and AfterText are PCRE2 patterns
+    bool IgnoreCase = false;    // Unicode simple case folding
+    bool WholeWord = false;     // no letter, digit or "_" just before or after
+    bool Every = false;         // exact text: resume right after each edit
+    bool PreserveCase = false;  // the new text takes the occurrence's case; implies IgnoreCase
 };
 
 }  // namespace qb

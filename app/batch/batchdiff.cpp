@@ -1,5 +1,6 @@
 #include "app/batch/batchdiff.h"
 
+#include "app/batch/batchreport.h"
 #include "discovery/folderwalk.h"
 #include "platform/quotedname.h"
 #include "transform/preview.h"
@@ -69,12 +70,12 @@ int RunBatchDiff(const TBatchOptions& options) {
         std::fwrite(out.data(), 1, out.size(), stdout);
         if (file.PassedOver != TPassOver::None) Note(PassedOverNote(file));
         if (!file.RenameProblem.empty()) Note(RenameNote(file));
-        failed = failed || file.PassedOver == TPassOver::CannotOpen;
+        failed = failed || file.PassedOver == TPassOver::CannotOpen || file.PassedOver == TPassOver::CannotTransform;
     }
     const TPreviewSummary& s = preview.Summary();
     std::fflush(stdout);
-    std::fprintf(stderr, "%zu files scanned, %zu would change (%zu edits), %zu would be renamed, %zu passed over\n",
-                 s.Files, s.Changed, s.Edits, s.Renamed, s.PassedOver);
+    std::fprintf(stderr, "%zu files scanned, %zu would change (%zu edits), %zu would be renamed, %zu passed over%s\n",
+                 s.Files, s.Changed, s.Edits, s.Renamed, s.PassedOver, RestartRuleNote(s.SkippedAfterEdit).c_str());
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         Note(std::string("cannot write the output: ") + std::strerror(errno));
         return ExitSomeFailed;

@@ -39,6 +39,7 @@ void TFileOutcome::Reset(std::string_view path) {
     Path.assign(path);
     NewPath.clear();
     Changed = ReadOnly = StopRun = false;
+    PassedOver = 0;
     Failures.clear();
 }
 
@@ -93,6 +94,7 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
         refused = refusal;
         return err;
     };
+    context.OnPassedOver = [&outcome](std::size_t count) { outcome.PassedOver += count; };
 
     // The text passes, then the name passes: the same as one run, split so
     // that a dry run can decline the rename while the text takes the fast path.
@@ -173,7 +175,7 @@ std::string EditedName(const TBatchOptions& options, std::string_view path) {
     TStringTarget document;
     TStringTarget pathBox{std::string(path)};
     TQuietPrompt prompt(pathBox);
-    TTransformContext context{document, pathBox, prompt, nullptr, nullptr, nullptr};
+    TTransformContext context{document, pathBox, prompt, nullptr, nullptr, nullptr, nullptr, nullptr};
     TTransformOptions step = options.Transform;
     step.NamesOnly = true;
     step.Confirm = true;

@@ -18,6 +18,7 @@ struct TFileOutcome {
     bool Changed = false;   // its text was saved with edits (dry run: would be)
     bool ReadOnly = false;  // not plain text: the text passes left it alone
     bool StopRun = false;   // its old file could not be kept: no file after it may be saved
+    std::size_t PassedOver = 0;  // occurrences right after an edit the restart rule passed over
     std::vector<std::string> Failures;  // each "what failed: reason"
 
     void Reset(std::string_view path);

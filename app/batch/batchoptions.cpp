@@ -2,6 +2,7 @@
 
 #include "discovery/scanmask.h"
 #include "platform/utf8.h"
+#include "transform/matcher.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +24,7 @@ namespace {
 enum TOptionId : int {
     OptMask = 256, OptSubfolders, OptReplace, OptWith, OptInsert, OptAfter,
     OptNames, OptNamesOnly, OptDryRun, OptSync, OptJobs, OptHelp, OptVersion,
-    OptDiff, OptColor, OptNoJournal, OptUndo, OptListRuns
+    OptDiff, OptColor, OptNoJournal, OptUndo, OptListRuns, OptEvery, OptPreserveCase
 };
 
 const option LongOptions[] = {
@@ -33,6 +34,11 @@ const option LongOptions[] = {
     {"with", required_argument, nullptr, OptWith},
     {"insert", required_argument, nullptr, OptInsert},
     {"after", required_argument, nullptr, OptAfter},
+    {"regex", no_argument, nullptr, 'E'},
+    {"ignore-case", no_argument, nullptr, 'i'},
+    {"word", no_argument, nullptr, 'w'},
+    {"every", no_argument, nullptr, OptEvery},
+    {"preserve-case", no_argument, nullptr, OptPreserveCase},
     {"names", no_argument, nullptr, OptNames},
     {"names-only", no_argument, nullptr, OptNamesOnly},
     {"dry-run", no_argument, nullptr, OptDryRun},
@@ -129,7 +135,7 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
     optind = 1;
     int id;
     std::vector<int> given;
-    while ((id = getopt_long(argc, argv, ":h", LongOptions, nullptr)) != -1) {
+    while ((id = getopt_long(argc, argv, ":hEiw", LongOptions, nullptr)) != -1) {
         given.push_back(id);
         switch (id) {
         case OptMask: o.Mask = optarg; break;
@@ -138,6 +144,11 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
         case OptWith: with = true; t.WithText = optarg; break;
         case OptInsert: t.InsertEnabled = true; t.InsertText = optarg; break;
         case OptAfter: after = true; t.AfterText = optarg; break;
+        case 'E': t.Regex = true; break;
+        case 'i': t.IgnoreCase = true; break;
+        case 'w': t.WholeWord = true; break;
+        case OptEvery: t.Every = true; break;
+        case OptPreserveCase: t.PreserveCase = true; break;
         case OptNames: t.ProcessNames = true; break;
         case OptNamesOnly: t.ProcessNames = t.NamesOnly = true; break;
         case OptDryRun: o.DryRun = true; break;
@@ -192,6 +203,8 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
         if (!IsValidUtf8(*text)) return BadUsage(std::string("the text of --") + name + " is not valid UTF-8");
     if (!t.ReplaceEnabled && !t.InsertEnabled)
         return BadUsage("nothing to do: give --replace TEXT --with TEXT, --insert TEXT --after TEXT, or both");
+    // A pattern that cannot be compiled stops the run before any file.
+    if (std::string problem = MatchingProblem(t); !problem.empty()) return BadUsage(problem);
     if (!TScanMask::Compile(o.Mask).IsValid()) return BadUsage("invalid mask '" + o.Mask + "'");
     if (o.Diff && o.DryRun) return BadUsage("--diff and --dry-run do not go together");
     if (o.Jobs == 0) o.Jobs = ProcessorCount();
@@ -215,6 +228,19 @@ Edits (one or both; Replace runs first):
       --with=TEXT          ... by this text (may be empty)
       --insert=TEXT      insert TEXT after every occurrence of ...
       --after=TEXT         ... this text
+  -E, --regex            the texts of --replace and --after are PCRE2 patterns
+                           (UTF-8, Unicode properties); "$1", "${1}" and
+                           "${name}" in --with and --insert put in a group,
+                           "$$" a dollar sign
+  -i, --ignore-case      letters match in either case (Unicode simple case
+                           folding)
+  -w, --word             only occurrences that are whole words: no letter,
+                           digit or "_" just before or after
+      --every            exact texts: resume right after each edit, so "aa"
+                           with a -> b gives "bb"
+      --preserve-case    an occurrence in lower case, upper case or
+                           capitalised gets the new text in that form (implies
+                           --ignore-case)
       --names            edit the file names too (the part after the last "/")
                            and rename the files
       --names-only       edit only the file names; leave the text alone
@@ -241,9 +267,15 @@ Undo:
       --version          show the version and exit
 
 Text is UTF-8, and so must be the four texts. Searches compare the texts
-exactly (case matters). After each edit the search resumes one character past
-the end of the new text, a line break counting as two characters, so replacing
-"a" by "b" turns "aa" into "ba". A line feed in a text matches any line break.
+exactly (case matters) unless told otherwise. After each edit the search
+resumes one character past the end of the new text, a line break counting as
+two characters, so replacing "a" by "b" turns "aa" into "ba"; the summary
+counts the occurrences so passed over, which --every replaces. A line feed in
+a text matches any line break. Patterns replace every match, left to right,
+resuming right after each, as perl's s///g: "\n" matches any line break, "."
+none unless (?s) is given. A pattern that is not valid stops the run (status
+2); one that gives up on a file (too much backtracking) fails that file, which
+is left unchanged.
 
 Each changed file is written through a new file that replaces it, keeping its
 permissions and its line breaks (LF, CR LF or CR); unchanged files are not
@@ -276,10 +308,12 @@ with their reason; progress is shown there when it is a terminal.
 
 Exit status:
   0  every file went through
-  1  some files failed, a subfolder could not be read, or the saved files
-     could not be put on the disk
-  2  bad usage, an invalid mask, a folder that does not exist or cannot be
-     read, or a run journal that is not to be trusted (nothing was done)
+  1  some files failed (a pattern that gave up on one among them), a
+     subfolder could not be read, or the saved files could not be put on
+     the disk
+  2  bad usage, an invalid mask or pattern, a folder that does not exist or
+     cannot be read, or a run journal that is not to be trusted (nothing was
+     done)
   3  with --diff: something would change (0: nothing would)
 Interrupted (Ctrl+C): the run stops after the files in hand, prints the summary
 and ends by that signal.

@@ -19,7 +19,14 @@ void PrintLine(std::string_view label, std::string_view path, std::string_view n
 
 }  // namespace
 
+std::string RestartRuleNote(std::size_t count) {
+    if (count == 0) return std::string();
+    return ", " + std::to_string(count) + (count == 1 ? " occurrence" : " occurrences") +
+           " right after an edit passed over (--every replaces them)";
+}
+
 void TBatchReport::Add(const TFileOutcome& o) {
+    FPassedOver += o.PassedOver;
     if (!o.NewPath.empty() || o.Changed || o.ReadOnly || !o.Failures.empty()) FProgress.Clear();
     const std::string& current = o.NewPath.empty() ? o.Path : o.NewPath;
     if (!o.NewPath.empty()) {
@@ -72,6 +79,7 @@ void TBatchReport::PrintSummary(std::size_t scanned) {
                     scanned, FChanged, FRenamed, FReadOnly, FFailed);
     // Only when there were any, so that the usual line stays as it always was.
     if (FSameFile > 0) std::printf(", %zu skipped as links to files already done", FSameFile);
+    std::fputs(RestartRuleNote(FPassedOver).c_str(), stdout);
     std::putchar('\n');
 }
 

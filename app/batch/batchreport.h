@@ -6,9 +6,14 @@
 #include "app/batch/batchprogress.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace qb {
+
+// ", N occurrences right after an edit passed over (--every replaces them)",
+// or nothing when there were none.
+std::string RestartRuleNote(std::size_t count);
 
 class TBatchReport {
 public:
@@ -29,7 +34,7 @@ private:
 
     bool FDryRun;
     TBatchProgress& FProgress;
-    std::size_t FChanged = 0, FRenamed = 0, FReadOnly = 0, FFailed = 0, FSameFile = 0;
+    std::size_t FChanged = 0, FRenamed = 0, FReadOnly = 0, FFailed = 0, FSameFile = 0, FPassedOver = 0;
 };
 
 }  // namespace qb

@@ -47,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchEdits, testing::Values(
                {"c.txt", "word\n"}, {"d.phtml", "word\n"}},
               {{"a.htm", "one other, two other\n"}, {"b.html", "otherword other\n"},
                {"c.txt", "word\n"}, {"d.phtml", "word\n"}},
-              {"changed: {D}/a.htm", "changed: {D}/b.html", "2 files scanned, 2 changed," + NoneElse}},
+              {"changed: {D}/a.htm", "changed: {D}/b.html",
+               "2 files scanned, 2 changed," + NoneElse +
+                   ", 1 occurrence right after an edit passed over (--every replaces them)"}},
     TEditCase{"ReplaceWithNothing", {"--replace", "word", "--with", ""},
               {{"a.htm", "a word b\n"}}, {{"a.htm", "a  b\n"}},
               {"changed: {D}/a.htm", "1 files scanned, 1 changed," + NoneElse}},
