@@ -45,10 +45,16 @@ std::unique_ptr<TMatcher> MakeMatcher(const TTransformOptions& options, std::str
     } else {
         TPatternRequest request;
         request.Pattern = options.Regex ? std::string(searched) : QuotedPattern(searched);
-        if (options.WholeWord) request.Pattern = WholeWords(request.Pattern);
         request.Caseless = options.IgnoreCase || options.PreserveCase;
         request.Expand = options.Regex;
         request.PreserveCase = options.PreserveCase;
+        if (options.WholeWord) {
+            // The pattern must stand on its own: "a)|(b" would close the
+            // group put around it and leave half of it unbounded, and an
+            // error must name the pattern as typed, at its own offsets.
+            if (!MakePatternMatcher(request, added, error)) return nullptr;
+            request.Pattern = WholeWords(request.Pattern);
+        }
         matcher = MakePatternMatcher(request, added, error);
         if (!matcher) return nullptr;
     }

@@ -15,7 +15,7 @@
 namespace qb {
 
 void TMainForm::PreviewAllExecute() {
-    if (AllRunning) return;
+    if (AllRunning || PatternsRefused()) return;
     if (FileList->GetCount() == 0) RunCommand(Scan);  // as Next does
     std::vector<std::string> files;
     for (int i = 0; i < FileList->GetCount(); ++i) files.emplace_back(FileList->Get(i));

@@ -136,6 +136,11 @@ void ApplySettings(TMainForm& f, const TIniFile& ini) {
     f.CheckBox3->setChecked(flag("AskConfirmation", true));
     f.CheckBox4->setChecked(flag("IncludeSubfolders", false));
     f.RunJournal->Enabled = flag("RunJournal", true);  // 0: runs keep no copies, no undo
+    f.RegularExpressions1->setChecked(flag("RegularExpressions", false));
+    f.MatchCase1->setChecked(flag("MatchCase", true));
+    f.WholeWords1->setChecked(flag("WholeWords", false));
+    f.EveryOccurrence1->setChecked(flag("EveryOccurrence", false));
+    f.PreserveCase1->setChecked(flag("PreserveCase", false));
     ApplyGeometry(f, ini);
 }
 
@@ -178,6 +183,11 @@ void WriteSettings(TMainForm& f, TIniFile& ini) {
     ini.WriteInteger(Section, "Top", bounds.top());
     ini.WriteInteger(Section, "SplitBarPosition", f.Panel2->x());
     ini.WriteBool(Section, "RunJournal", f.RunJournal->Enabled);
+    ini.WriteBool(Section, "RegularExpressions", f.RegularExpressions1->isChecked());
+    ini.WriteBool(Section, "MatchCase", f.MatchCase1->isChecked());
+    ini.WriteBool(Section, "WholeWords", f.WholeWords1->isChecked());
+    ini.WriteBool(Section, "EveryOccurrence", f.EveryOccurrence1->isChecked());
+    ini.WriteBool(Section, "PreserveCase", f.PreserveCase1->isChecked());
 }
 
 }  // namespace

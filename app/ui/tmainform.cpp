@@ -396,6 +396,7 @@ void TMainForm::CreateMenus() {
     WordWrap1 = plainItem(Format1, "WordWrap1", "Word Wrap", -1);
     WordWrap1->setCheckable(true);
     Font1 = NewMenuItem(Format1, "Font1", ChangeFont);
+    CreatePatternItems(Format1);
 
     Exit2 = bar->addMenu("&?");
     Exit2->setObjectName("Exit2");

@@ -183,6 +183,9 @@ public:
             *Selectall1 = nullptr, *Readonly1 = nullptr;
     QAction *PreviewAll1 = nullptr, *UndoLastRun1 = nullptr;
     QAction *WordWrap1 = nullptr, *Font1 = nullptr;
+    // How occurrences are found (Format menu; transform/ui/patternitems.cpp).
+    QAction *RegularExpressions1 = nullptr, *MatchCase1 = nullptr, *WholeWords1 = nullptr,
+            *EveryOccurrence1 = nullptr, *PreserveCase1 = nullptr;
     QAction *Help1 = nullptr, *SendFeedback1 = nullptr, *Reportbug1 = nullptr, *About1 = nullptr;
     QAction* Visittheprogramwebpage1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
@@ -242,6 +245,18 @@ public:
     void Edit2KeyPress(char key);
     void SetProcessNames(bool value);
     void CheckBox5Click();
+
+    // ---- how occurrences are found -------------------------------------------------
+    void CreatePatternItems(QMenu* menu);
+    // The Format menu's choices into options.
+    void ApplyPatternItems(TTransformOptions& options) const;
+    // Brings the items' enabled states and the text boxes' marks in line.
+    void PatternItemsChanged();
+    // Marks each text box whose text cannot be used as the items ask: red
+    // text, the reason as its tool tip.
+    void ShowPatternProblems();
+    // True, after saying why, when the enabled passes cannot run as asked.
+    bool PatternsRefused();
 
     // ---- preview and undo of a run ----------------------------------------------------
     void PreviewAllExecute();

@@ -191,6 +191,10 @@ void TPreviewForm::ShowSummary() {
                        .arg(s.Edits)
                        .arg(s.Renamed)
                        .arg(s.PassedOver);
+    if (s.SkippedAfterEdit > 0)
+        text += QString(", %1 %2 right after an edit passed over (Every Occurrence in the Format menu replaces them)")
+                    .arg(s.SkippedAfterEdit)
+                    .arg(s.SkippedAfterEdit == 1 ? "occurrence" : "occurrences");
     if (!FFinished || FDone < FFiles.size())
         text += QString("  \xe2\x80\x94  %1 of %2 files%3")
                     .arg(FDone)

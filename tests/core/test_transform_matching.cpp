@@ -121,6 +121,7 @@ TEST(MatchedPasses, NamePassesMatchTheNameOnly) {
 TEST(MatchingProblem, NamesWhatIsWrongAndWhere) {
     struct {
         std::string Searched, Added, Expected;
+        bool WholeWord = false;
     } const cases[] = {
         {"a(", "x", "bad pattern 'a(': missing closing parenthesis at offset 2"},
         {"a", "$x", "offset 0"},
@@ -128,10 +129,14 @@ TEST(MatchingProblem, NamesWhatIsWrongAndWhere) {
         {"(a)", "${1", "'${' without '}'"},
         {"(a)", "$2", "no group 2"},
         {"(?<n>a)", "${m}", "no group named 'm'"},
+        // Whole words: the pattern as typed is judged, not the group put around it.
+        {"a(", "x", "bad pattern 'a(': missing closing parenthesis at offset 2", true},
+        {"a)|(b", "x", "bad pattern 'a)|(b': ", true},
     };
     for (const auto& c : cases) {
         TTransformOptions options = ReplaceOptions(c.Searched, c.Added);
         options.Regex = true;
+        options.WholeWord = c.WholeWord;
         EXPECT_NE(MatchingProblem(options).find(c.Expected), std::string::npos)
             << c.Searched << " / " << c.Added << ": " << MatchingProblem(options);
     }

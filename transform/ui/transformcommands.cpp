@@ -12,6 +12,7 @@
 #include "platform/ui/offthread.h"
 #include "platform/ui/textpositions.h"
 #include "runs/runfileset.h"
+#include "transform/matcher.h"
 #include "transform/transformdocument.h"
 #include "transform/ui/lineedittarget.h"
 
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 
 #include <exception>
+#include <optional>
 
 namespace qb {
 
@@ -112,6 +114,7 @@ TTransformOptions TMainForm::TransformOptions() const {
     options.ProcessNames = ProcessNames;
     options.NamesOnly = CheckBox6->isChecked();
     options.ReadOnly = ReadOnlyMode;
+    ApplyPatternItems(options);
     return options;
 }
 
@@ -140,7 +143,21 @@ bool TMainForm::TransformDocument() {
         if (err == 0) CurrentPlace.Path = newPath;
         return err;
     };
-    return qb::TransformDocument(options, context);
+    // A pattern that gives up on this text leaves the file as it was loaded
+    // and stops the run here; the questions may have edited it meanwhile.
+    const bool wasModified = Modified;
+    const std::optional<std::string> before =
+        PlainMatching(options) ? std::nullopt : std::optional<std::string>(Document->Text());
+    try {
+        return qb::TransformDocument(options, context);
+    } catch (const TMatchError& e) {
+        if (before && Document->Text() != *before) Document->SetText(*before);
+        Modified = wasModified;
+        ShowPathBox(CurrentFile);
+        AbortRequested = true;
+        Prompts().Ask("Cannot transform " + CurrentFile + ": " + e.what(), "Error", StyleError);
+        return false;
+    }
 }
 
 bool TMainForm::TransformNextFile(bool askWrap) {
@@ -189,6 +206,7 @@ bool TMainForm::TransformPrevFile(bool askWrap) {
 }
 
 void TMainForm::TransformExecute() {
+    if (PatternsRefused()) return;
     const TStepRun run(*this);
     const int remembered = LastIndex;
     const int selected = ListBox1->ItemIndex();
@@ -197,16 +215,19 @@ void TMainForm::TransformExecute() {
 }
 
 void TMainForm::TransformNextExecute() {
+    if (PatternsRefused()) return;
     const TStepRun run(*this);
     TransformNextFile(true);
 }
 
 void TMainForm::TransformPrevExecute() {
+    if (PatternsRefused()) return;
     const TStepRun run(*this);
     TransformPrevFile(true);
 }
 
 void TMainForm::TransformAllExecute() {
+    if (PatternsRefused()) return;
     int count = FileList->GetCount();
     if (LastIndex == count - 1) LastIndex = -1;
     // A rescan may have left fewer files than the last run reached: start
