@@ -5,6 +5,7 @@
 #include "batchfixture.h"
 
 #include "../common/smalldisk.h"
+#include "../common/toolskip.h"
 
 using namespace qbclitest;
 namespace fs = std::filesystem;
@@ -49,7 +50,7 @@ TEST_F(JournalDisk, EveryRunOnAFullJournalDiskListsAndUndoesWhatItChanged) {
     for (int pages : {2, 3, 5}) {
         SCOPED_TRACE(pages);
         qbtest::TSmallDisk disk("256k");
-        if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+        if (!disk.Mounted()) QB_GTEST_SKIP_WITHOUT(disk.WhyNot());
         fs::remove_all(Dir);
         TFiles start;
         for (int i = 0; i < 30; ++i) start["f" + std::to_string(i) + ".htm"] = "old " + std::to_string(i);
@@ -75,7 +76,7 @@ TEST_F(JournalDisk, EveryRunOnAFullJournalDiskListsAndUndoesWhatItChanged) {
 // that it cannot itself be undone.
 TEST_F(JournalDisk, UndoOnAFullJournalDiskRestoresAnyway) {
     qbtest::TSmallDisk disk("256k");
-    if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+    if (!disk.Mounted()) QB_GTEST_SKIP_WITHOUT(disk.WhyNot());
     setenv("XDG_STATE_HOME", disk.Path().c_str(), 1);
     Put({{"a.htm", "old a"}, {"b.htm", "old b"}});
     ASSERT_EQ(Run({"--replace", "old", "--with", "new"}).Status, 0);

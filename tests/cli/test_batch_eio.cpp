@@ -7,6 +7,7 @@
 #include "batchfixture.h"
 
 #include "../common/smalldisk.h"
+#include "../common/toolskip.h"
 
 #include <sys/mount.h>
 
@@ -45,8 +46,8 @@ protected:
 TEST_F(FailingDisk, AFileThatCouldNotBePutBackIsRestoredByUndo) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root for the mounts";
     qbtest::TSmallDisk disk("8m");
-    if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
-    if (!MountImage(disk)) GTEST_SKIP() << "no loop-mounted ext4 here";
+    if (!disk.Mounted()) QB_GTEST_SKIP_WITHOUT(disk.WhyNot());
+    if (!MountImage(disk)) QB_GTEST_SKIP_WITHOUT("no loop-mounted ext4 here");
     const std::string tree = Mount + "/t";
     fs::create_directory(tree);
     std::string old;

@@ -4,6 +4,7 @@
 // takes no new file).
 
 #include "tests/common/smalldisk.h"
+#include "tests/common/toolskip.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ class BatchOnFullDisk : public testing::TestWithParam<TWayCase> {};
 TEST_P(BatchOnFullDisk, EveryFileIsOldOrNewByteForByte) {
     const TWay way = GetParam().Way;
     qbtest::TSmallDisk disk;
-    if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+    if (!disk.Mounted()) QB_GTEST_SKIP_WITHOUT(disk.WhyNot());
     if (way == TWay::FolderOfAnotherUser && ::geteuid() != 0) GTEST_SKIP() << "needs a second user";
 
     const std::string dir = disk / "files";

@@ -2,6 +2,7 @@
 // it cannot read, an error inside one file, and what it puts on the disk.
 
 #include "batchfixture.h"
+#include "../common/toolskip.h"
 
 #include <regex>
 
@@ -182,7 +183,7 @@ class BatchSync : public BatchTraced, public testing::WithParamInterface<TSyncCa
 // nothing at all when it wrote nothing.
 TEST_P(BatchSync, OnlyWhatTheRunWrote) {
     const TSyncCase& c = GetParam();
-    if (!StraceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
+    if (!StraceWorks()) QB_GTEST_SKIP_WITHOUT("strace is not installed or may not trace here");
     Put({{"a.htm", "word"}, {"b.htm", "word"}, {"c.htm", "text"}});
     TRun run = RunTraced(c.Args);
     ASSERT_EQ(run.Status, 0) << run.Err;
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchSync, testing::Values(
 
 // The disk refuses what was written: the run says so and fails.
 TEST_F(BatchTraced, DiskErrorWhenSyncingIsAFailure) {
-    if (!StraceWorks()) GTEST_SKIP() << "strace is not installed or may not trace here";
+    if (!StraceWorks()) QB_GTEST_SKIP_WITHOUT("strace is not installed or may not trace here");
     Put({{"a.htm", "word"}});
     TRun run = RunTraced({"--replace", "word", "--with", "x"}, {"-e", "inject=syncfs:error=EIO"});
     EXPECT_EQ(run.Status, 1);

@@ -5,6 +5,7 @@
 #include "batchfixture.h"
 
 #include "../common/smalldisk.h"
+#include "../common/toolskip.h"
 
 using namespace qbclitest;
 namespace fs = std::filesystem;
@@ -267,7 +268,7 @@ TEST_F(BatchUndo, JournalThatCannotBeWrittenStopsTheRun) {
 // A journal on a full disk: the file it cannot keep is not saved, and says why.
 TEST_F(BatchUndo, FullJournalDiskLeavesTheFileUnsaved) {
     qbtest::TSmallDisk disk("256k");
-    if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+    if (!disk.Mounted()) QB_GTEST_SKIP_WITHOUT(disk.WhyNot());
     setenv("XDG_STATE_HOME", disk.Path().c_str(), 1);
     // On another file system than the journal: kept by a copy, which does not fit.
     const std::string big = "old" + std::string(400 * 1024, 'x');

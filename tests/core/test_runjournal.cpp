@@ -5,6 +5,7 @@
 #include "runs/runundo.h"
 
 #include "../common/smalldisk.h"
+#include "../common/toolskip.h"
 
 #include "editor_testfiles.h"
 
@@ -157,7 +158,7 @@ TEST_F(RunJournal, DroppedRunsGoAtOnceFromTheListAndTheirFilesLater) {
 // rewritten in place) leaves no entry: there is nothing to undo.
 TEST_F(RunJournal, FailedSaveLeavesNoEntry) {
     qbtest::TSmallDisk disk("256k");
-    if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+    if (!disk.Mounted()) QB_GTEST_SKIP_WITHOUT(disk.WhyNot());
     const std::string file = disk / "linked.htm";
     std::ofstream(file, std::ios::binary) << "old";
     ASSERT_EQ(::link(file.c_str(), (disk / "second.htm").c_str()), 0);

@@ -7,6 +7,7 @@
 #include "support/md5_shell.h"
 
 #include "../common/smalldisk.h"
+#include "../common/toolskip.h"
 
 #include "editor_testfiles.h"
 
@@ -130,7 +131,7 @@ TEST_F(RunJournalRecords, FullJournalDiskLeavesEverySavedFileUndoable) {
     bool sawBroken = false;
     for (int freePages : {1, 2, 3, 5}) {
         qbtest::TSmallDisk disk("256k");
-        if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+        if (!disk.Mounted()) QB_GTEST_SKIP_WITHOUT(disk.WhyNot());
         const std::string journalFolder = disk / "runs";
         std::vector<std::string> files;
         // Empty files are kept without a page of their own, so that records

@@ -7,6 +7,7 @@
 
 #include "editor_testfiles.h"
 #include "tests/common/smalldisk.h"
+#include "tests/common/toolskip.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ class SafeFileOnFullDisk : public testing::TestWithParam<TFullDiskCase> {};
 TEST_P(SafeFileOnFullDisk, FileIsOldOrNewByteForByte) {
     const TFullDiskCase& c = GetParam();
     qbtest::TSmallDisk disk;
-    if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+    if (!disk.Mounted()) QB_GTEST_SKIP_WITHOUT(disk.WhyNot());
     if (c.Way == TWay::FolderOfAnotherUser && !qbtest::RunningAsRoot()) GTEST_SKIP() << "needs a second user";
 
     const std::string folder = disk / "files";

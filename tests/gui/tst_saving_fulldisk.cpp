@@ -5,6 +5,7 @@
 
 #include "support/editorfixture.h"
 #include "tests/common/smalldisk.h"
+#include "tests/common/toolskip.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -57,7 +58,7 @@ private slots:
         QFETCH(int, newSize);
         QFETCH(QString, error);
         TSmallDisk disk;
-        if (!disk.Mounted()) QSKIP(disk.WhyNot().c_str());
+        if (!disk.Mounted()) QB_QSKIP_WITHOUT(disk.WhyNot());
         const std::string folder = disk / "files";
         QCOMPARE(::mkdir(folder.c_str(), 0755), 0);
         const std::string path = folder + "/page.htm";
