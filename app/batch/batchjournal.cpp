@@ -16,7 +16,20 @@ namespace qb {
 
 namespace {
 
-std::string Shown(const std::string& path) { return QuotedName(path); }
+// A run prints its files as the folder was given, most often relative to
+// where it was started; the journal keeps them absolute. An undo started
+// there prints them the same way: relative to the working folder when they
+// lie beneath it.
+std::string Shown(const std::string& path) {
+    static const std::string here = [] {
+        char real[PATH_MAX];
+        std::string folder = ::getcwd(real, sizeof real) ? std::string(real) : std::string();
+        if (!folder.empty() && !folder.ends_with('/')) folder += '/';
+        return folder;
+    }();
+    const bool beneath = !here.empty() && path.size() > here.size() && path.starts_with(here);
+    return QuotedName(beneath ? path.substr(here.size()) : path);
+}
 
 void PrintError(const std::string& message) {
     std::fflush(stdout);

@@ -63,6 +63,12 @@ void TBatchReport::Failure(std::string_view message) {
     ++FFailed;
 }
 
+void TBatchReport::FolderFailure(std::string_view message) {
+    FProgress.Clear();
+    Error(message);
+    ++FFoldersNotRead;
+}
+
 void TBatchReport::Error(std::string_view message) {
     std::fflush(stdout);  // keeps the order of the two streams where they meet
     std::fprintf(stderr, "%s: %.*s\n", BatchProgramName, static_cast<int>(message.size()), message.data());
@@ -79,6 +85,8 @@ void TBatchReport::PrintSummary(std::size_t scanned) {
                     scanned, FChanged, FRenamed, FReadOnly, FFailed);
     // Only when there were any, so that the usual line stays as it always was.
     if (FSameFile > 0) std::printf(", %zu skipped as links to files already done", FSameFile);
+    if (FFoldersNotRead > 0)
+        std::printf(", %zu %s not read", FFoldersNotRead, FFoldersNotRead == 1 ? "folder" : "folders");
     std::fputs(RestartRuleNote(FPassedOver).c_str(), stdout);
     std::putchar('\n');
 }

@@ -26,8 +26,10 @@ public:
     void Leftover(std::string_view path);
     // A failure of the run itself; it counts as a failed file.
     void Failure(std::string_view message);
+    // A folder the walk could not read: counted apart from the files.
+    void FolderFailure(std::string_view message);
     void PrintSummary(std::size_t scanned);
-    bool AnyFailed() const { return FFailed > 0; }
+    bool AnyFailed() const { return FFailed > 0 || FFoldersNotRead > 0; }
 
 private:
     void Error(std::string_view message);
@@ -35,6 +37,7 @@ private:
     bool FDryRun;
     TBatchProgress& FProgress;
     std::size_t FChanged = 0, FRenamed = 0, FReadOnly = 0, FFailed = 0, FSameFile = 0, FPassedOver = 0;
+    std::size_t FFoldersNotRead = 0;
 };
 
 }  // namespace qb

@@ -95,7 +95,7 @@ int RunBatch(const TBatchOptions& given) {
             progress.Scanning(static_cast<std::size_t>(list.GetCount()));
         },
         [&](std::string_view folder, int error) {
-            report.Failure("cannot read folder " + QuotedName(folder) + ": " + std::strerror(error));
+            report.FolderFailure("cannot read folder " + QuotedName(folder) + ": " + std::strerror(error));
         });
 
     const int32_t count = list.GetCount();

@@ -97,7 +97,8 @@ TEST_F(BatchRun, LinkToTheNewNameOfARenamedFileIsTheSameFile) {
 }
 
 // A subfolder that cannot be listed is named with the reason and fails the
-// run; the rest of the tree is still done.
+// run, counted as a folder, not as a failed file; the rest of the tree is
+// still done.
 TEST_F(BatchRun, UnreadableSubfolderIsNamedAndFails) {
     Put({{"a.htm", "word"}, {"locked/b.htm", "word"}, {"open/c.htm", "word"}});
     ASSERT_EQ(chmod((Dir + "/locked").c_str(), 0), 0);
@@ -114,7 +115,7 @@ TEST_F(BatchRun, UnreadableSubfolderIsNamedAndFails) {
     EXPECT_EQ(Tree(), (TFiles{{"a.htm", "other"}, {"locked/b.htm", "word"}, {"open/c.htm", "other"}}));
     EXPECT_EQ(SortedLines(run.Out),
               Lines({"changed: {D}/a.htm", "changed: {D}/open/c.htm",
-                     "2 files scanned, 2 changed, 0 renamed, 0 skipped as read-only, 1 failed"}));
+                     "2 files scanned, 2 changed, 0 renamed, 0 skipped as read-only, 0 failed, 1 folder not read"}));
 }
 
 // An error thrown while one file is worked on (here: out of memory, as the

@@ -87,6 +87,25 @@ TEST_F(BatchUndo, UndoPutsBackEveryFileAndName) {
     EXPECT_EQ(Snapshot(), after);
 }
 
+// The undo names the files as the run did: a run given a folder relative to
+// where it started, undone from there, prints the same relative paths.
+TEST_F(BatchUndo, UndoNamesFilesAsTheRunDid) {
+    Put({{"a-old.htm", "old"}, {"sub/b.htm", "old"}});
+    TSpawn run({"--replace", "old", "--with", "new", "--names", "--subfolders", "tree"}, Root);
+    const TRun done = Spawn(run);
+    ASSERT_EQ(done.Status, 0) << done.Err;
+    EXPECT_EQ(SortedLines(done.Out),
+              Lines({"2 files scanned, 2 changed, 1 renamed, 0 skipped as read-only, 0 failed", "changed: tree/a-new.htm",
+                     "changed: tree/sub/b.htm", "renamed: tree/a-old.htm -> tree/a-new.htm"}));
+    const TRun undo = Spawn(TSpawn({"--undo"}, Root));
+    ASSERT_EQ(undo.Status, 0) << undo.Err;
+    const std::vector<std::string> lines = SortedLines(undo.Out);
+    ASSERT_EQ(lines.size(), 4u) << undo.Out;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+              Lines({"renamed back: tree/a-new.htm -> tree/a-old.htm", "restored: tree/a-new.htm",
+                     "restored: tree/sub/b.htm"}));
+}
+
 // A file edited after the run keeps the edit and its new name, and is named;
 // the rest of the run is undone.
 TEST_F(BatchUndo, FileEditedSinceTheRunIsLeftAloneAndNamed) {
