@@ -1,6 +1,7 @@
 #include "app/batch/batchoptions.h"
 
 #include "discovery/scanmask.h"
+#include "editor/textencoding.h"
 #include "platform/utf8.h"
 #include "transform/matcher.h"
 
@@ -24,7 +25,7 @@ namespace {
 enum TOptionId : int {
     OptMask = 256, OptSubfolders, OptReplace, OptWith, OptInsert, OptAfter,
     OptNames, OptNamesOnly, OptDryRun, OptSync, OptJobs, OptHelp, OptVersion,
-    OptDiff, OptColor, OptNoJournal, OptUndo, OptListRuns, OptEvery, OptPreserveCase
+    OptDiff, OptColor, OptNoJournal, OptUndo, OptListRuns, OptEvery, OptPreserveCase, OptEncoding
 };
 
 const option LongOptions[] = {
@@ -39,6 +40,7 @@ const option LongOptions[] = {
     {"word", no_argument, nullptr, 'w'},
     {"every", no_argument, nullptr, OptEvery},
     {"preserve-case", no_argument, nullptr, OptPreserveCase},
+    {"encoding", required_argument, nullptr, OptEncoding},
     {"names", no_argument, nullptr, OptNames},
     {"names-only", no_argument, nullptr, OptNamesOnly},
     {"dry-run", no_argument, nullptr, OptDryRun},
@@ -149,6 +151,13 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
         case 'w': t.WholeWord = true; break;
         case OptEvery: t.Every = true; break;
         case OptPreserveCase: t.PreserveCase = true; break;
+        case OptEncoding:
+            // Refused before any file: a name iconv does not know would
+            // leave every file it was meant for read-only.
+            if (!EncodingKnown(optarg))
+                return BadUsage(std::string("unknown encoding '") + optarg + "' (see iconv --list)");
+            t.Encoding = IsUtf8Name(optarg) ? std::string() : std::string(optarg);
+            break;
         case OptNames: t.ProcessNames = true; break;
         case OptNamesOnly: t.ProcessNames = t.NamesOnly = true; break;
         case OptDryRun: o.DryRun = true; break;

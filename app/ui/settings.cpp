@@ -10,6 +10,7 @@
 #include "app/ui/tmainform.h"
 #include "runs/ui/windowrun.h"
 #include "discovery/ui/directorylistbox.h"
+#include "editor/ui/encodingmenu.h"
 #include "platform/inifile.h"
 #include "platform/safefile.h"
 #include "platform/ui/qtext.h"
@@ -136,6 +137,7 @@ void ApplySettings(TMainForm& f, const TIniFile& ini) {
     f.CheckBox3->setChecked(flag("AskConfirmation", true));
     f.CheckBox4->setChecked(flag("IncludeSubfolders", false));
     f.RunJournal->Enabled = flag("RunJournal", true);  // 0: runs keep no copies, no undo
+    f.EncodingMenu->Choose(ini.ReadString(Section, "Encoding", ""));  // of files that declare none
     ApplyGeometry(f, ini);
 }
 
@@ -178,6 +180,7 @@ void WriteSettings(TMainForm& f, TIniFile& ini) {
     ini.WriteInteger(Section, "Top", bounds.top());
     ini.WriteInteger(Section, "SplitBarPosition", f.Panel2->x());
     ini.WriteBool(Section, "RunJournal", f.RunJournal->Enabled);
+    ini.WriteString(Section, "Encoding", f.EncodingMenu->Named());
 }
 
 }  // namespace

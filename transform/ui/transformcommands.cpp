@@ -4,6 +4,7 @@
 #include "app/ui/tmainform.h"
 
 #include "runs/ui/windowrun.h"
+#include "editor/ui/encodingmenu.h"
 
 #include "discovery/ui/filelistview.h"
 #include "editor/ui/editordocument.h"
@@ -112,6 +113,7 @@ TTransformOptions TMainForm::TransformOptions() const {
     options.ProcessNames = ProcessNames;
     options.NamesOnly = CheckBox6->isChecked();
     options.ReadOnly = ReadOnlyMode;
+    options.Encoding = EncodingMenu->Named();
     return options;
 }
 
