@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 #include <map>
@@ -174,6 +175,7 @@ struct TByteTable {
     bool SingleByte = false;
     std::array<std::array<char, 4>, 256> Out{};
     std::array<unsigned char, 256> Length{};  // 0: the byte does not round-trip
+    bool AsciiKept = false;  // bytes 0 to 127 stand for themselves
 };
 
 TByteTable MakeByteTable(const std::string& name) {
@@ -196,6 +198,9 @@ TByteTable MakeByteTable(const std::string& name) {
         table.Length[b] = static_cast<unsigned char>(text.size());
     }
     table.SingleByte = true;
+    table.AsciiKept = true;
+    for (unsigned b = 0; b < 128; ++b)
+        if (table.Length[b] != 1 || static_cast<unsigned char>(table.Out[b][0]) != b) table.AsciiKept = false;
     return table;
 }
 
@@ -209,23 +214,47 @@ const TByteTable& ByteTableOf(const std::string& name) {
 }
 
 bool DecodeWithTable(const TByteTable& table, std::string_view bytes, std::string& utf8) {
-    const std::size_t start = utf8.size();
-    utf8.resize(start + bytes.size() * 4);
-    char* out = utf8.data() + start;
-    for (unsigned char c : bytes) {
-        const unsigned length = table.Length[c];
-        if (length == 1) {
-            *out++ = table.Out[c][0];
+    // The exact size first: a string four times the file, filled with zeros
+    // and cut back, would cost more than the conversion.
+    // Runs of ASCII, the bulk of most text, go eight bytes at a time where
+    // the encoding keeps ASCII as it is.
+    constexpr std::uint64_t High = 0x8080808080808080ull;
+    const char* in = bytes.data();
+    const std::size_t n = bytes.size();
+    std::size_t size = 0;
+    unsigned char fails = 0;
+    std::size_t i = 0;
+    auto word = [&](std::size_t at) {
+        std::uint64_t v;
+        std::memcpy(&v, in + at, 8);
+        return v;
+    };
+    for (; i < n; ++i) {
+        if (table.AsciiKept && i + 8 <= n && (word(i) & High) == 0) {
+            size += 8;
+            i += 7;
             continue;
         }
-        if (length == 0) {
-            utf8.resize(start);
-            return false;
-        }
-        std::memcpy(out, table.Out[c].data(), 4);
-        out += length;
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        size += table.Length[c];
+        fails |= table.Length[c] == 0;
     }
-    utf8.resize(static_cast<std::size_t>(out - utf8.data()));
+    if (fails) return false;
+    const std::size_t start = utf8.size();
+    utf8.resize(start + size + 8);  // room for the last whole copy
+    char* out = utf8.data() + start;
+    for (i = 0; i < n; ++i) {
+        if (table.AsciiKept && i + 8 <= n && (word(i) & High) == 0) {
+            std::memcpy(out, in + i, 8);
+            out += 8;
+            i += 7;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        std::memcpy(out, table.Out[c].data(), 4);
+        out += table.Length[c];
+    }
+    utf8.resize(start + size);
     return true;
 }
 
