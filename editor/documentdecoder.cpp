@@ -64,7 +64,8 @@ bool TDocumentDecoder::Finish(std::string& text) {
     }
     FFilter.Finish(text);
     if (TakeNamed(text)) return false;  // a character cut short by the end
-    if (FProblem == TEncodingProblem::None && FFilter.FoundNotUtf8())
+    // Undeclared only where an encoding could help: not for binary files.
+    if (FProblem == TEncodingProblem::None && FFilter.FoundNotUtf8() && (FDeclared || !FFilter.FoundControls()))
         FProblem = FDeclared ? TEncodingProblem::Invalid : TEncodingProblem::Undeclared;
     return true;
 }

@@ -28,8 +28,9 @@ bool NotText(const unsigned char* p, int length) {
     return length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
 }
 
-// Why a byte or character was replaced: it is no text, or no UTF-8 at all.
-constexpr unsigned char NotTextMark = 1, NotUtf8Mark = 2;
+// Why a byte or character was replaced: it is no text, or no UTF-8 at all;
+// an ASCII control character is no text in any encoding.
+constexpr unsigned char NotTextMark = 1, NotUtf8Mark = 2, ControlMark = 4;
 
 struct TByteTables {
     std::array<char, 256> Out{};            // what the byte becomes in the text
@@ -40,7 +41,7 @@ constexpr TByteTables MakeTables() {
     TByteTables t;
     for (unsigned c = 0; c < 256; ++c) {
         t.Out[c] = KeptByte(c) ? static_cast<char>(c) : '?';
-        t.Bad[c] = KeptByte(c) ? 0 : (c < 0x80 ? NotTextMark : NotUtf8Mark);
+        t.Bad[c] = KeptByte(c) ? 0 : (c < 0x80 ? NotTextMark | ControlMark : NotUtf8Mark);
     }
     t.Out['\r'] = '\n';
     return t;
@@ -206,6 +207,7 @@ void TLoadFilter::Convert(std::string_view bytes, std::string& text, bool final)
     Previous = previous;
     if (bad) Replaced = true;
     if (bad & NotUtf8Mark) NotUtf8 = true;
+    if (bad & ControlMark) Controls = true;
 }
 
 void TLoadFilter::DetectStyle(std::string_view bytes) {

@@ -27,6 +27,8 @@ public:
     // Some of the replaced bytes form no UTF-8 character (rather than a
     // character that is no text): the file may be in another encoding.
     bool FoundNotUtf8() const { return NotUtf8; }
+    // Some are ASCII control characters (NUL, ...): no encoding makes them text.
+    bool FoundControls() const { return Controls; }
     TLineBreakStyle Style() const { return BreakStyle; }
 
 private:
@@ -35,6 +37,7 @@ private:
 
     bool Replaced = false;
     bool NotUtf8 = false;
+    bool Controls = false;
     TLineBreakStyle BreakStyle = TLineBreakStyle::None;
     bool StyleOpen = true;       // the first line break is not settled yet
     unsigned char Previous = 0;  // last byte of the previous piece
