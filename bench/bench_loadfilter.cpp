@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <string>
@@ -74,6 +76,33 @@ double CommandMs(const std::string& command) {
     });
 }
 
+// The same markup in Latin-1, a third of its words with accented letters,
+// and what it is in UTF-8.
+std::pair<std::string, std::string> MakeLatin1Text() {
+    std::mt19937 random(4);
+    const std::string ascii[] = {"<p>", "text ", "class=\"a\" ", "</div>", "\tindent ", "lorem ", "ipsum "};
+    const std::string other[] = {"caf\xE9 ", "na\xEFve ", "Stra\xDF" "e ", "\xA9 2024 ", "gar\xE7on ", "\xBD ", "\xC0 "};
+    std::string latin1;
+    latin1.reserve(Size + 200);
+    while (latin1.size() < Size) {
+        std::size_t lineEnd = latin1.size() + 20 + random() % 80;
+        while (latin1.size() < lineEnd) latin1 += random() % 3 == 0 ? other[random() % 7] : ascii[random() % 7];
+        latin1 += '\n';
+    }
+    latin1.resize(Size);
+    std::string utf8;
+    utf8.reserve(Size * 2);
+    for (unsigned char c : latin1) {
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return {latin1, utf8};
+}
+
 std::string MakeBinary() {
     std::mt19937 random(2);
     std::string bytes(Size, '\0');
@@ -115,6 +144,35 @@ int main(int argc, char** argv) {
     std::printf("%-48s %8.2f x iconv (goal: at most 0.5)\n", "LoadDocumentFile / iconv", load / iconv);
     std::remove(utf8Path.c_str());
     if (utf8Loaded.NeededReplacement || utf8Loaded.Text != utf8) return 1;
+
+    // A Latin-1 file read with --encoding=latin1, side by side with iconv
+    // converting the same file to UTF-8.
+    const auto [latin1, latin1AsUtf8] = MakeLatin1Text();
+    const std::string latin1Path = folder + "/bench_loadfilter_latin1." + std::to_string(::getpid()) + ".txt";
+    std::ofstream(latin1Path, std::ios::binary) << latin1;
+    TLoadResult latin1Loaded;
+    const double blocks = BestMs([&] { latin1Loaded = LoadDocumentFile(latin1Path, "latin1"); });
+    Report("LoadDocumentFile, Latin-1 file, latin1 named", blocks);
+    if (latin1Loaded.NeededReplacement || latin1Loaded.Text != latin1AsUtf8) return 1;
+    std::string oldBytes;
+    const double whole = BestMs([&] {
+        const int fd = ::open(latin1Path.c_str(), O_RDONLY | O_CLOEXEC);
+        latin1Loaded = LoadDocumentFrom(fd, oldBytes, "latin1");
+        ::close(fd);
+    });
+    Report("LoadDocumentFrom (the batch command's read)", whole);
+    if (latin1Loaded.NeededReplacement || latin1Loaded.Text != latin1AsUtf8) return 1;
+    const double iconvLatin1 = CommandMs("iconv -f latin1 -t utf-8 " + latin1Path + " > /dev/null");
+    Report("iconv -f latin1 -t utf-8, same file", iconvLatin1);
+    std::printf("%-48s %8.2f x iconv (goal: at most 1.5)\n", "LoadDocumentFile / iconv", blocks / iconvLatin1);
+    std::printf("%-48s %8.2f x iconv\n", "LoadDocumentFrom / iconv", whole / iconvLatin1);
+    const TTextForm latin1Form{latin1Loaded.Style, latin1Loaded.Encoding};
+    Report("SaveDocumentText, Latin-1 (with fsync)",
+           BestMs([&] { SaveDocumentText(latin1Path, latin1Loaded.Text, latin1Form); }));
+    std::ifstream savedLatin1(latin1Path, std::ios::binary);
+    const bool sameLatin1 = std::string(std::istreambuf_iterator<char>(savedLatin1), {}) == latin1;
+    std::remove(latin1Path.c_str());
+    if (!sameLatin1) return 1;
 
     const std::string path = folder + "/bench_loadfilter." + std::to_string(::getpid()) + ".txt";
     std::ofstream(path, std::ios::binary) << crlf;

@@ -1,42 +1,15 @@
 #pragma once
-// Reading a user's file into the editor: 4096-byte blocks, control characters
-// the editor cannot show turned into "?", every line break made "\n".
+// Reading a user's file into the editor: 4096-byte blocks, in the file's own
+// encoding, control characters the editor cannot show turned into "?", every
+// line break made "\n".
 
-#include "editor/linebreaks.h"
+#include "editor/documentdecoder.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace qb {
-
-inline constexpr std::size_t LoadBlockSize = 4096;
-
-// Turns the bytes of a file, fed in file order and in pieces of any size, into
-// editor text. Printable ASCII, TAB, LF, VT and CR stay, and so does every
-// well-formed UTF-8 sequence but the C1 controls and U+2028/U+2029. Any other
-// byte becomes "?", and so does each of those characters; either sets the
-// replacement mark. CR LF, lone CR and lone LF each become one "\n". The
-// first line break of the file decides its style.
-class TLoadFilter {
-public:
-    void Append(std::string_view bytes, std::string& text);
-    // The end of the file: a character the last piece began is cut short.
-    void Finish(std::string& text);
-    bool NeededReplacement() const { return Replaced; }
-    TLineBreakStyle Style() const { return BreakStyle; }
-
-private:
-    void DetectStyle(std::string_view bytes);
-    void Convert(std::string_view bytes, std::string& text, bool final);
-
-    bool Replaced = false;
-    TLineBreakStyle BreakStyle = TLineBreakStyle::None;
-    bool StyleOpen = true;       // the first line break is not settled yet
-    unsigned char Previous = 0;  // last byte of the previous piece
-    char Pending[4] = {};        // a character the previous piece ended inside
-    std::size_t PendingLength = 0;
-};
 
 // Reads one file block by block, so that the window can handle its events
 // between two blocks. Only regular files are read: a FIFO or a device could
@@ -53,6 +26,12 @@ public:
     bool Open(const std::string& path, std::string* error);
     // Reads the regular file fd is open on; the reader closes it.
     void OpenFd(int fd);
+    // The encoding of files that are not UTF-8 and declare nothing (empty:
+    // such files stay read-only); set before the first read.
+    void SetNamedEncoding(const std::string& name) {
+        Named = name;
+        Decoder = TDocumentDecoder(Named);
+    }
     // One read of up to 4096 bytes; appends its text. False when reading is
     // over: the read was shorter than a block (end of file) or failed (nothing
     // appended, ReadFailed() becomes true). A full block ending with CR leaves
@@ -62,8 +41,9 @@ public:
     void Close();
 
     bool IsOpen() const { return Fd >= 0; }
-    bool NeededReplacement() const { return Filter.NeededReplacement(); }
-    TLineBreakStyle Style() const { return Filter.Style(); }
+    bool NeededReplacement() const { return Decoder.NeededReplacement(); }
+    TLineBreakStyle Style() const { return Decoder.Style(); }
+    const TDocumentDecoder& Decoding() const { return Decoder; }
     bool ReadFailed() const { return Errno != 0; }
     int ReadErrno() const { return Errno; }
     int ReadCount() const { return Reads; }
@@ -76,7 +56,8 @@ private:
     int Reads = 0;
     bool Finished = false;
     int Errno = 0;  // of a failed read
-    TLoadFilter Filter;
+    std::string Named;
+    TDocumentDecoder Decoder;
 };
 
 enum class TLoadError { None, CannotOpen, ReadFailed };
@@ -87,17 +68,21 @@ struct TLoadResult {
     std::string Text;           // "\n" line breaks; what was read before a failure
     TLineBreakStyle Style = TLineBreakStyle::None;
     bool NeededReplacement = false;
+    TTextEncoding Encoding;
+    TEncodingProblem EncodingProblem = TEncodingProblem::None;
+    std::string UnknownEncoding;  // the name behind EncodingProblem Unknown
     int ReadCount = 0;
     explicit operator bool() const { return Error == TLoadError::None; }
 };
 
 // Reads a whole file at once, for work without a window. A read that fails
 // partway makes the result a failure: a text cut short must not be saved back.
-TLoadResult LoadDocumentFile(const std::string& path);
+TLoadResult LoadDocumentFile(const std::string& path, const std::string& namedEncoding = std::string());
 
 // Reads the whole file behind fd, from its start, for work without a window;
 // bytes receives the file's bytes as read (the run journal keeps them).
-TLoadResult LoadDocumentFrom(int fd, std::string& bytes);
+// namedEncoding: as for SetNamedEncoding.
+TLoadResult LoadDocumentFrom(int fd, std::string& bytes, const std::string& namedEncoding = std::string());
 
 // "Cannot open file <path>", "Cannot read file <path>", or "" on success.
 std::string LoadErrorText(const TLoadResult& result, const std::string& path);

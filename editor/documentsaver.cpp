@@ -4,18 +4,44 @@
 
 namespace qb {
 
-TWriteResult SaveDocumentText(const std::string& path, std::string_view lfText, TLineBreakStyle style,
-                              TFlush flush, IKeepOldFile* keep) {
-    if (style == TLineBreakStyle::CRLF || style == TLineBreakStyle::CR)
-        return WriteFileSafely(path, ApplyLineBreakStyle(lfText, style), flush, keep);
-    return WriteFileSafely(path, lfText, flush, keep);  // already the bytes to write; no copy
+namespace {
+
+// Hands write the file's bytes for the text: its line breaks, then its
+// encoding and BOM. UTF-8 text with "\n" breaks is already those bytes.
+template <typename TWrite>
+TWriteResult WriteInForm(std::string_view lfText, const TTextForm& form, TWrite&& write) {
+    const bool breaks = form.Style == TLineBreakStyle::CRLF || form.Style == TLineBreakStyle::CR;
+    const TTextEncoding& encoding = form.Encoding;
+    if (encoding.IsUtf8() && encoding.Bom.empty())
+        return breaks ? write(ApplyLineBreakStyle(lfText, form.Style)) : write(lfText);
+    std::string text = breaks ? ApplyLineBreakStyle(lfText, form.Style) : std::string(lfText);
+    if (encoding.IsUtf8()) return write(encoding.Bom + text);
+    std::string bytes, bad;
+    if (!EncodeExactly(text, encoding.Name, bytes, &bad)) {
+        TWriteResult refused;
+        refused.Error = TWriteError::CannotEncode;
+        refused.SystemMessage = CannotWriteText(bad, encoding.Name);
+        return refused;
+    }
+    return write(encoding.Bom.empty() ? bytes : encoding.Bom + bytes);
 }
 
-TWriteResult SaveDocumentTextAt(const TSaveTarget& target, std::string_view lfText, TLineBreakStyle style,
+}  // namespace
+
+std::string FormRefusal(std::string_view lfText, const TTextForm& form) {
+    if (form.Encoding.IsUtf8()) return std::string();
+    const TWriteResult result = WriteInForm(lfText, form, [](std::string_view) { return TWriteResult(); });
+    return result ? std::string() : result.SystemMessage;
+}
+
+TWriteResult SaveDocumentText(const std::string& path, std::string_view lfText, const TTextForm& form,
+                              TFlush flush, IKeepOldFile* keep) {
+    return WriteInForm(lfText, form, [&](std::string_view bytes) { return WriteFileSafely(path, bytes, flush, keep); });
+}
+
+TWriteResult SaveDocumentTextAt(const TSaveTarget& target, std::string_view lfText, const TTextForm& form,
                                 TFlush flush, IKeepOldFile* keep) {
-    if (style == TLineBreakStyle::CRLF || style == TLineBreakStyle::CR)
-        return WriteFileAt(target, ApplyLineBreakStyle(lfText, style), flush, keep);
-    return WriteFileAt(target, lfText, flush, keep);
+    return WriteInForm(lfText, form, [&](std::string_view bytes) { return WriteFileAt(target, bytes, flush, keep); });
 }
 
 TSaveTarget TDocumentPlace::Target() const {
@@ -44,6 +70,7 @@ std::string ErrorText(const TWriteResult& result, const std::string& path) {
     switch (result.Error) {
     case TWriteError::CannotCreate: return "Cannot create file " + path;
     case TWriteError::WriteFailed: return "Stream write error";
+    case TWriteError::CannotEncode: return result.SystemMessage;
     case TWriteError::None: break;
     }
     return std::string();

@@ -29,8 +29,8 @@ void TSaveBehind::Save() {
     const int old = FSave.Keep ? -1 : HoldFile(FSave.Path.c_str());
     try {
         FSave.Result = FSave.Place.Holds(FSave.Path)
-                           ? SaveDocumentTextAt(FSave.Place.Target(), FSave.Text, FSave.Style, TFlush::Deferred, FSave.Keep)
-                           : SaveDocumentText(FSave.Path, FSave.Text, FSave.Style, TFlush::Deferred, FSave.Keep);
+                           ? SaveDocumentTextAt(FSave.Place.Target(), FSave.Text, FSave.Form, TFlush::Deferred, FSave.Keep)
+                           : SaveDocumentText(FSave.Path, FSave.Text, FSave.Form, TFlush::Deferred, FSave.Keep);
     } catch (const std::exception& e) {  // no memory for the converted text: the old file is whole
         FSave.Result = WriteFailure(TWriteError::WriteFailed, e.what());
     }

@@ -20,7 +20,7 @@ class TDescriptorCloser;
 struct TBehindSave {
     std::string Path;
     std::string Text;  // with "\n" line breaks
-    TLineBreakStyle Style = TLineBreakStyle::None;
+    TTextForm Form;  // line breaks and encoding
     IKeepOldFile* Keep = nullptr;  // used on the saving thread only while the save is in hand
     TWriteResult Result;           // once waited for
     TDocumentPlace Place;          // where Path was read from, when it holds it

@@ -9,7 +9,9 @@
 
 namespace qb {
 
-enum class TWriteError { None, CannotCreate, WriteFailed };
+// CannotEncode: the text has a character its file's encoding cannot hold;
+// nothing was written.
+enum class TWriteError { None, CannotCreate, WriteFailed, CannotEncode };
 
 // What a failed rewrite in place left of the file. A failed save through a
 // replacement file never touches the old file and says nothing more.

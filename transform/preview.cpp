@@ -2,6 +2,7 @@
 
 #include "platform/readfile.h"
 #include "editor/documentloader.h"
+#include "editor/documentsaver.h"
 #include "platform/safefile.h"
 #include "transform/fastpasses.h"
 #include "transform/linediff.h"
@@ -115,7 +116,7 @@ TFilePreview TRunPreview::Preview(const std::string& path) {
     std::string oldBytes;
     TLoadResult loaded;
     if (!FRoot.OpenFile(path, false, opened, loaded.SystemMessage)) loaded.Error = TLoadError::CannotOpen;
-    else loaded = LoadDocumentFrom(opened.Fd.Get(), oldBytes);
+    else loaded = LoadDocumentFrom(opened.Fd.Get(), oldBytes, FOptions.Encoding);
     if (!loaded) {
         file.PassedOver = TPassOver::CannotOpen;
         file.Reason = loaded.SystemMessage;
@@ -124,23 +125,30 @@ TFilePreview TRunPreview::Preview(const std::string& path) {
     }
     const bool namesOnly = FOptions.ProcessNames && FOptions.NamesOnly;
     std::string newText;
+    if (!loaded.Encoding.IsUtf8()) file.Encoding = loaded.Encoding.Shown();
     if (loaded.NeededReplacement && !namesOnly) {
         file.PassedOver = TPassOver::ReadOnly;
-        file.Reason = "not plain text";
+        file.EncodingProblem = loaded.EncodingProblem;
+        file.Reason = loaded.EncodingProblem == TEncodingProblem::None
+                          ? "not plain text"
+                          : EncodingProblemText(loaded.EncodingProblem, loaded.Encoding, loaded.UnknownEncoding);
     } else if (!namesOnly && !FOptions.ReadOnly) {  // read-only: the window's switch
         UnlessThePatternGivesUp(file, [&] { PreviewText(file, loaded.Text, newText); });
     }
     if (FOptions.ProcessNames) UnlessThePatternGivesUp(file, [&] { PreviewName(file); });
     if (file.TextChanged) {
         // The save refuses a file that is not writable.
-        if (int err = FileWriteRefusalAt(opened.Place.Folder.Get(), opened.Place.Name)) {
+        std::string refusal = FormRefusal(newText, {loaded.Style, loaded.Encoding});
+        if (int err = FileWriteRefusalAt(opened.Place.Folder.Get(), opened.Place.Name)) refusal = std::strerror(err);
+        if (!refusal.empty()) {
             file.TextChanged = false;
             file.PassedOver = TPassOver::CannotSave;
-            file.Reason = std::strerror(err);
+            file.Reason = std::move(refusal);
         } else if (FDetail == TPreviewDetail::Lines) {
             file.Changes = ChangedLines(loaded.Text, newText);
         } else if (FDetail == TPreviewDetail::Bytes) {
-            file.OldBytes = std::move(oldBytes);
+            // Another encoding's bytes would be unreadable in a diff: its text in UTF-8.
+            file.OldBytes = loaded.Encoding.IsUtf8() ? std::move(oldBytes) : ApplyLineBreakStyle(loaded.Text, loaded.Style);
             file.NewBytes = ApplyLineBreakStyle(newText, loaded.Style);
         }
     }

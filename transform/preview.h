@@ -5,6 +5,7 @@
 // The window shows it file by file; the batch command prints it as a diff.
 
 #include "editor/linebreaks.h"
+#include "editor/textencoding.h"
 #include "platform/treeaccess.h"
 #include "runs/runfileset.h"
 #include "transform/transformoptions.h"
@@ -48,7 +49,12 @@ struct TFilePreview {
     std::string RenameProblem;   // a rename the run would try and fail: why
     std::string RenameTarget;    // ... and the name it would take
     std::vector<TLineChange> Changes;   // with TPreviewDetail::Lines
-    std::string OldBytes, NewBytes;     // with TPreviewDetail::Bytes, when TextChanged
+    // With TPreviewDetail::Bytes, when TextChanged: the file's bytes before
+    // and after, or, for a file in another encoding than UTF-8, its text in
+    // UTF-8 before and after (Encoding names the file's own).
+    std::string OldBytes, NewBytes;
+    std::string Encoding;  // the file's encoding when it is not UTF-8
+    TEncodingProblem EncodingProblem = TEncodingProblem::None;  // for ReadOnly
 };
 
 enum class TPreviewDetail { Counts, Lines, Bytes };

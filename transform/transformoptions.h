@@ -24,6 +24,9 @@ struct TTransformOptions {
     bool WholeWord = false;     // no letter, digit or "_" just before or after
     bool Every = false;         // exact text: resume right after each edit
     bool PreserveCase = false;  // the new text takes the occurrence's case; implies IgnoreCase
+    // The encoding (an iconv name) of files that are not UTF-8 and declare
+    // none; empty: such files stay read-only.
+    std::string Encoding;
 };
 
 }  // namespace qb

@@ -35,7 +35,7 @@ std::string_view BelowFolder(std::string_view path, std::string_view folder) {
 std::string PassedOverNote(const TFilePreview& file) {
     std::string note = std::string(PassOverName(file.PassedOver)) + " ";
     if (file.PassedOver == TPassOver::SameFile) return note + QuotedName(file.Reason) + ": " + QuotedName(file.Path);
-    return note + QuotedName(file.Path) + ": " + file.Reason;
+    return note + QuotedName(file.Path) + ": " + file.Reason + EncodingHint(file.EncodingProblem);
 }
 
 std::string RenameNote(const TFilePreview& file) {
@@ -68,6 +68,8 @@ int RunBatchDiff(const TBatchOptions& options) {
         const std::string_view newName = BelowFolder(file.NewPath.empty() ? file.Path : file.NewPath, options.Folder);
         AppendUnifiedDiff(out, oldName, newName, file.OldBytes, file.NewBytes, colors);
         std::fwrite(out.data(), 1, out.size(), stdout);
+        if (file.TextChanged && !file.Encoding.empty())
+            Note(QuotedName(file.Path) + " is in " + file.Encoding + ": the diff shows its text in UTF-8");
         if (file.PassedOver != TPassOver::None) Note(PassedOverNote(file));
         if (!file.RenameProblem.empty()) Note(RenameNote(file));
         failed = failed || file.PassedOver == TPassOver::CannotOpen || file.PassedOver == TPassOver::CannotTransform;

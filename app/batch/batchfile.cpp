@@ -1,5 +1,7 @@
 #include "app/batch/batchfile.h"
 
+#include "app/batch/batchreport.h"
+
 #include "editor/documentloader.h"
 #include "editor/documentsaver.h"
 #include "platform/quotedname.h"
@@ -26,6 +28,13 @@ std::string LoadFailure(const TLoadResult& loaded, const std::string& path) {
     return what + Shown(path) + ": " + loaded.SystemMessage;
 }
 
+// Why a file stays read-only when its encoding is the reason, with what
+// would open it.
+std::string ReadOnlyEncodingNote(const TLoadResult& loaded) {
+    const std::string note = EncodingProblemText(loaded.EncodingProblem, loaded.Encoding, loaded.UnknownEncoding);
+    return note.empty() ? note : note + EncodingHint(loaded.EncodingProblem);
+}
+
 std::string SaveFailure(const TWriteResult& written, const std::string& path) {
     std::string text = "cannot save " + Shown(path) + ": " +
                        (written.SystemMessage.empty() ? SaveErrorText(written, path) : written.SystemMessage);
@@ -39,6 +48,7 @@ void TFileOutcome::Reset(std::string_view path) {
     Path.assign(path);
     NewPath.clear();
     Changed = ReadOnly = StopRun = false;
+    ReadOnlyNote.clear();
     PassedOver = 0;
     Failures.clear();
 }
@@ -56,7 +66,8 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
         return;
     }
     std::string oldBytes;
-    TLoadResult loaded = LoadDocumentFrom(file.Fd.Get(), oldBytes);
+    const TTransformOptions& wanted = options.Transform;
+    TLoadResult loaded = LoadDocumentFrom(file.Fd.Get(), oldBytes, wanted.Encoding);
     if (!loaded) {
         outcome.Failures.push_back(LoadFailure(loaded, path));
         return;
@@ -67,9 +78,9 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
         return;
     }
     const TFileIdentity identity = TFileIdentity::Of(read);
-    const TTransformOptions& wanted = options.Transform;
     const bool namesOnly = wanted.ProcessNames && wanted.NamesOnly;
     outcome.ReadOnly = loaded.NeededReplacement && !namesOnly;
+    if (outcome.ReadOnly) outcome.ReadOnlyNote = ReadOnlyEncodingNote(loaded);
 
     // The document and the path box of the window, as byte strings. Only a
     // text that differs counts as changed, so "a" replaced by "a" writes nothing.
@@ -129,11 +140,12 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
 
     if (!textChanged) return;
     if (options.DryRun) {
-        // The save refuses a file that is not writable; see it coming.
-        if (int err = FileWriteRefusalAt(file.Place.Folder.Get(), file.Place.Name))
-            outcome.Failures.push_back("cannot save " + Shown(path) + ": " + std::strerror(err));
-        else
-            outcome.Changed = true;
+        // The save refuses a character the encoding cannot hold and a file
+        // that is not writable; see it coming.
+        std::string refusal = FormRefusal(document.Text(), {loaded.Style, loaded.Encoding});
+        if (int err = FileWriteRefusalAt(file.Place.Folder.Get(), file.Place.Name)) refusal = std::strerror(err);
+        if (!refusal.empty()) outcome.Failures.push_back("cannot save " + Shown(path) + ": " + refusal);
+        else outcome.Changed = true;
         return;
     }
     // A renamed file is saved under its new name; after a failed rename, under the old one.
@@ -141,7 +153,7 @@ void TransformBatchFile(const TBatchOptions& options, std::string_view scanned, 
     TSaveTarget save = SaveTargetOf(file, identity);
     save.OldBytes = oldBytes;
     save.HaveOldBytes = true;
-    TWriteResult written = SaveDocumentTextAt(save, document.Text(), loaded.Style,
+    TWriteResult written = SaveDocumentTextAt(save, document.Text(), {loaded.Style, loaded.Encoding},
                                               options.SyncEachFile ? TFlush::EachFile : TFlush::Deferred,
                                               options.Journal);
     if (written) {

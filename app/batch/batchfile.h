@@ -17,6 +17,7 @@ struct TFileOutcome {
     std::string NewPath;  // after a rename (dry run: the rename it would make); empty: none
     bool Changed = false;   // its text was saved with edits (dry run: would be)
     bool ReadOnly = false;  // not plain text: the text passes left it alone
+    std::string ReadOnlyNote;  // why, when its encoding is the reason
     bool StopRun = false;   // its old file could not be kept: no file after it may be saved
     std::size_t PassedOver = 0;  // occurrences right after an edit the restart rule passed over
     std::vector<std::string> Failures;  // each "what failed: reason"

@@ -1,6 +1,7 @@
 #include "app/batch/batchoptions.h"
 
 #include "discovery/scanmask.h"
+#include "editor/textencoding.h"
 #include "platform/utf8.h"
 #include "transform/matcher.h"
 
@@ -24,7 +25,7 @@ namespace {
 enum TOptionId : int {
     OptMask = 256, OptSubfolders, OptReplace, OptWith, OptInsert, OptAfter,
     OptNames, OptNamesOnly, OptDryRun, OptSync, OptJobs, OptHelp, OptVersion,
-    OptDiff, OptColor, OptNoJournal, OptUndo, OptListRuns, OptEvery, OptPreserveCase
+    OptDiff, OptColor, OptNoJournal, OptUndo, OptListRuns, OptEvery, OptPreserveCase, OptEncoding
 };
 
 const option LongOptions[] = {
@@ -39,6 +40,7 @@ const option LongOptions[] = {
     {"word", no_argument, nullptr, 'w'},
     {"every", no_argument, nullptr, OptEvery},
     {"preserve-case", no_argument, nullptr, OptPreserveCase},
+    {"encoding", required_argument, nullptr, OptEncoding},
     {"names", no_argument, nullptr, OptNames},
     {"names-only", no_argument, nullptr, OptNamesOnly},
     {"dry-run", no_argument, nullptr, OptDryRun},
@@ -149,6 +151,13 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
         case 'w': t.WholeWord = true; break;
         case OptEvery: t.Every = true; break;
         case OptPreserveCase: t.PreserveCase = true; break;
+        case OptEncoding:
+            // Refused before any file: a name iconv does not know would
+            // leave every file it was meant for read-only.
+            if (!EncodingKnown(optarg))
+                return BadUsage(std::string("unknown encoding '") + optarg + "' (see iconv --list)");
+            t.Encoding = IsUtf8Name(optarg) ? std::string() : std::string(optarg);
+            break;
         case OptNames: t.ProcessNames = true; break;
         case OptNamesOnly: t.ProcessNames = t.NamesOnly = true; break;
         case OptDryRun: o.DryRun = true; break;
@@ -241,6 +250,9 @@ Edits (one or both; Replace runs first):
       --preserve-case    an occurrence in lower case, upper case or
                            capitalised gets the new text in that form (implies
                            --ignore-case)
+      --encoding=NAME    read files that are not UTF-8 and declare no encoding
+                           in NAME (iconv's names: latin1, windows-1252,
+                           euc-kr, ...; see iconv --list)
       --names            edit the file names too (the part after the last "/")
                            and rename the files
       --names-only       edit only the file names; leave the text alone
@@ -284,7 +296,18 @@ file, is rewritten in place instead, after the room for its new text is
 reserved. A file that is not UTF-8 text (control characters other than TAB,
 LF, VT and CR, bytes that form no UTF-8 character, such as Latin-1 letters, and
 the characters U+0080 to U+009F, U+2028 and U+2029) is read-only: its text is
-left alone, but with --names its name is still edited. A rename never replaces
+left alone, but with --names its name is still edited.
+
+Files in other encodings: a byte-order mark (UTF-8, UTF-16LE, UTF-16BE), an
+HTML <meta> charset or an XML declaration in the file names its encoding, and
+a BOM wins. A file that is not UTF-8 and declares nothing is read in the
+encoding of --encoding; without it, it is read-only and its line says that
+--encoding would open it. Nothing is ever guessed. Such a file is edited only
+when its bytes convert to text and back to exactly themselves, and is saved in
+its own encoding with its BOM as found. An edit that puts in a character the
+encoding cannot hold fails that file ("'ü' cannot be written in
+ISO-8859-7"), which is left unchanged. --diff shows the text of such files in
+UTF-8 and names their encoding on standard error. A rename never replaces
 an existing file; a "/" in the new name moves the file into that folder, which
 must exist. When a rename fails, the file keeps its name and its changed text
 is still saved. A file met under several names (links to one file) is done

@@ -9,10 +9,12 @@ namespace qb {
 namespace {
 
 // Names quoted where they need it: a line feed in a name must not make a line of its own.
-void PrintLine(std::string_view label, std::string_view path, std::string_view newPath = {}) {
+void PrintLine(std::string_view label, std::string_view path, std::string_view newPath = {},
+               std::string_view note = {}) {
     std::string line(label);
     line += QuotedName(path);
     if (!newPath.empty()) line += " -> " + QuotedName(newPath);
+    if (!note.empty()) line += " (" + std::string(note) + ")";
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
@@ -23,6 +25,10 @@ std::string RestartRuleNote(std::size_t count) {
     if (count == 0) return std::string();
     return ", " + std::to_string(count) + (count == 1 ? " occurrence" : " occurrences") +
            " right after an edit passed over (--every replaces them)";
+}
+
+std::string EncodingHint(TEncodingProblem problem) {
+    return problem == TEncodingProblem::Undeclared ? "; --encoding=NAME would open it" : "";
 }
 
 void TBatchReport::Add(const TFileOutcome& o) {
@@ -38,7 +44,7 @@ void TBatchReport::Add(const TFileOutcome& o) {
         ++FChanged;
     }
     if (o.ReadOnly) {
-        PrintLine("read-only: ", current);
+        PrintLine("read-only: ", current, {}, o.ReadOnlyNote);
         ++FReadOnly;
     }
     for (const std::string& failure : o.Failures) Error(failure);

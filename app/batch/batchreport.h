@@ -4,6 +4,7 @@
 
 #include "app/batch/batchfile.h"
 #include "app/batch/batchprogress.h"
+#include "editor/textencoding.h"
 
 #include <cstddef>
 #include <string>
@@ -14,6 +15,10 @@ namespace qb {
 // ", N occurrences right after an edit passed over (--every replaces them)",
 // or nothing when there were none.
 std::string RestartRuleNote(std::size_t count);
+
+// "; --encoding=NAME would open it" for a file that is not UTF-8 and
+// declares no encoding, or nothing.
+std::string EncodingHint(TEncodingProblem problem);
 
 class TBatchReport {
 public:

@@ -11,6 +11,7 @@
 #include "app/ui/tmainform.h"
 #include "discovery/ui/directorylistbox.h"
 #include "discovery/ui/filelistview.h"
+#include "editor/ui/encodingmenu.h"
 #include "support/shortenpath.h"
 
 #include <QCheckBox>
@@ -58,6 +59,7 @@ std::vector<TMainForm::TLayoutState::TAnchor> DesignAnchors(TMainForm& f) {
         anchor(f.Edit1, true),     anchor(f.SpeedButton4, true),      anchor(f.CheckBox4, false),
         anchor(f.ListBox1, true),  anchor(f.CheckBox3, true),         pathBox,
         fileLabel,                 anchor(f.SpeedButton3, false),     anchor(f.Memo2, true, true),
+        anchor(f.EncodingMenu->Label(), true),
     };
 }
 

@@ -10,6 +10,7 @@
 #include "app/ui/tmainform.h"
 #include "runs/ui/windowrun.h"
 #include "discovery/ui/directorylistbox.h"
+#include "editor/ui/encodingmenu.h"
 #include "platform/inifile.h"
 #include "platform/safefile.h"
 #include "platform/ui/qtext.h"
@@ -141,6 +142,7 @@ void ApplySettings(TMainForm& f, const TIniFile& ini) {
     f.WholeWords1->setChecked(flag("WholeWords", false));
     f.EveryOccurrence1->setChecked(flag("EveryOccurrence", false));
     f.PreserveCase1->setChecked(flag("PreserveCase", false));
+    f.EncodingMenu->Choose(ini.ReadString(Section, "Encoding", ""));  // of files that declare none
     ApplyGeometry(f, ini);
 }
 
@@ -188,6 +190,7 @@ void WriteSettings(TMainForm& f, TIniFile& ini) {
     ini.WriteBool(Section, "WholeWords", f.WholeWords1->isChecked());
     ini.WriteBool(Section, "EveryOccurrence", f.EveryOccurrence1->isChecked());
     ini.WriteBool(Section, "PreserveCase", f.PreserveCase1->isChecked());
+    ini.WriteString(Section, "Encoding", f.EncodingMenu->Named());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "discovery/ui/scanstate.h"
 #include "editor/savebehind.h"
 #include "editor/ui/editordocument.h"
+#include "editor/ui/encodingmenu.h"
 #include "editor/ui/pathbox.h"
 #include "platform/inifile.h"
 #include "platform/safefile.h"
@@ -396,6 +397,10 @@ void TMainForm::CreateMenus() {
     WordWrap1 = plainItem(Format1, "WordWrap1", "Word Wrap", -1);
     WordWrap1->setCheckable(true);
     Font1 = NewMenuItem(Format1, "Font1", ChangeFont);
+    // The file's encoding is shown between the editor's switches and the exit button.
+    const int encodingLeft = SpeedButton5->geometry().right() + 6;
+    EncodingMenu = new TEncodingMenu(Format1, Panel4, QRect(encodingLeft, CheckBox8->y(), SpeedButton3->x() - 4 - encodingLeft,
+                                                           CheckBox8->height()));
     CreatePatternItems(Format1);
 
     Exit2 = bar->addMenu("&?");

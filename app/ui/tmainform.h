@@ -42,6 +42,7 @@ class TDirectoryListBox;
 class TFileListView;
 class TFileListModel;
 class TEditorDocument;
+class TEncodingMenu;
 class TEditorPrompts;
 class TPreviewForm;
 class TWindowRun;
@@ -152,6 +153,7 @@ public:
     QToolButton* SpeedButton3 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
     TEditorDocument* Document = nullptr;  // the editor's text as bytes; Memo2 shows it
+    TEncodingMenu* EncodingMenu = nullptr;  // Format's encoding choice and the file's encoding shown
 
     // ---- commands -----------------------------------------------------------------
     QAction* Scan = nullptr;

@@ -198,7 +198,7 @@ void TEditorDocument::BeginLoad() {
     FAscii = true;
     ForgetPositions(0);
     FUserEdited = false;
-    LineBreakStyle = TLineBreakStyle::None;
+    Form = TTextForm();
     FSelStart = FSelLength = 0;
     FSelFromWidget = false;
     FSelPending = true;
@@ -230,8 +230,8 @@ bool TEditorDocument::WouldLoseBytes(const std::string& target) const {
     return FLossy && ::stat(target.c_str(), &st) == 0 && st.st_dev == FLossyDevice && st.st_ino == FLossyInode;
 }
 
-void TEditorDocument::EndLoad(TLineBreakStyle style) {
-    LineBreakStyle = style;
+void TEditorDocument::EndLoad(const TTextForm& form) {
+    Form = form;
     FLoadingText = false;
     // The last line may have been waiting for its end. Not at once: All loads
     // many files between two steps of the view, which shows only the last.

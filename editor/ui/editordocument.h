@@ -13,7 +13,7 @@
 // time they are read.
 
 #include "editor/gaptext.h"
-#include "editor/linebreaks.h"
+#include "editor/documentsaver.h"
 #include "platform/prompt.h"
 #include "transform/texttarget.h"
 
@@ -55,16 +55,16 @@ public:
     std::size_t SelectionStart();
     std::size_t SelectionLength();
 
-    // Line-break style the text is saved with: the loaded file's own, None
-    // (written as LF) for text from no file.
-    TLineBreakStyle LineBreakStyle = TLineBreakStyle::None;
+    // What the text is saved as: the loaded file's own line breaks, encoding
+    // and BOM; LF (None) UTF-8 for text from no file.
+    TTextForm Form;
 
     // ---- loading ----------------------------------------------------------------
     // Empties the text; the widget empties at its next update.
     void BeginLoad();
     // Reads the reader's next block into the text; false when reading is over.
     bool ReadBlock(TDocumentReader& reader);
-    void EndLoad(TLineBreakStyle style);
+    void EndLoad(const TTextForm& form);
     // Between BeginLoad and EndLoad: the text is only part of its file.
     bool LoadingText() const { return FLoadingText; }
 

@@ -5,6 +5,7 @@
 #include "discovery/ui/filelistview.h"
 #include "editor/documentloader.h"
 #include "editor/ui/editordocument.h"
+#include "editor/ui/encodingmenu.h"
 #include "platform/scopedflag.h"
 #include "support/shortenpath.h"
 
@@ -25,8 +26,8 @@ namespace {
 class TTextLoad {
 public:
     explicit TTextLoad(TEditorDocument& document) : FDocument(document) { FDocument.BeginLoad(); }
-    ~TTextLoad() { FDocument.EndLoad(Style); }
-    TLineBreakStyle Style = TLineBreakStyle::None;
+    ~TTextLoad() { FDocument.EndLoad(Form); }
+    TTextForm Form;
 
 private:
     TEditorDocument& FDocument;
@@ -52,6 +53,7 @@ bool TMainForm::LoadDocument(int index) {
     ListBox1->SetItemIndex(index);
 
     TDocumentReader reader;
+    reader.SetNamedEncoding(EncodingMenu->Named());
     if (!OpenCurrentFile(reader)) {
         if (CheckBox3->isChecked()) Prompts().Ask("Cannot open file " + CurrentFile, "Error", StyleError);
         result = false;
@@ -85,8 +87,11 @@ bool TMainForm::LoadDocument(int index) {
         // file: it is shown read-only.
         nonText = reader.NeededReplacement() || reader.ReadFailed() || cut;
         reader.Close();
-        text.Style = reader.Style();
+        text.Form = {reader.Style(), reader.Decoding().Encoding()};
     }
+    if (result && !reader.ReadFailed()) EncodingMenu->ShowFile(reader.Decoding());
+    else EncodingMenu->ShowNoFile();
+    CheckBox7->setToolTip(EncodingMenu->ReadOnlyHint());
     Modified = false;
     UpdateCaption();
     Document->SetLossySource(nonText || !result ? CurrentFile : std::string());

@@ -81,9 +81,9 @@ void TMainForm::SaveExecute() {
         const TFlush flush = AllRunning ? TFlush::Deferred : TFlush::EachFile;
         const bool placed = CurrentPlace.Holds(CurrentFile);
         TWriteResult written =
-            placed ? SaveDocumentTextAt(CurrentPlace.Target(), Document->Text(), Document->LineBreakStyle, flush,
+            placed ? SaveDocumentTextAt(CurrentPlace.Target(), Document->Text(), Document->Form, flush,
                                         RunJournal.get())
-                   : SaveDocumentText(CurrentFile, Document->Text(), Document->LineBreakStyle, flush, RunJournal.get());
+                   : SaveDocumentText(CurrentFile, Document->Text(), Document->Form, flush, RunJournal.get());
         if (!written) error = written.ChangedMeanwhile ? ChangedText(CurrentFile, written) : SaveErrorText(written, CurrentFile);
         else if (placed) CurrentPlace.Identity = written.Written;
         else if (AllRunning) AllWritten.Add(CurrentFile);
@@ -112,7 +112,7 @@ bool TMainForm::StartSaveBehind() {
     SaveBehind.Row = ListBox1->ItemIndex();
     SaveBehind.SelStart = Document->SelectionStart();
     SaveBehind.SelLength = Document->SelectionLength();
-    SavesBehind->Start({CurrentFile, std::string(Document->Text()), Document->LineBreakStyle, keep, {},
+    SavesBehind->Start({CurrentFile, std::string(Document->Text()), Document->Form, keep, {},
                         CurrentPlace.Duplicate()});
     return true;
 }
@@ -131,7 +131,7 @@ bool TMainForm::FinishSaveBehind() {
     // The window as it was when the save began: its text, the place in it,
     // the file and its row.
     Document->SetText(save->Text);
-    Document->LineBreakStyle = save->Style;
+    Document->Form = save->Form;
     Document->SetLossySource(std::string());
     Document->Select(SaveBehind.SelStart, SaveBehind.SelLength);
     CurrentFile = save->Path;

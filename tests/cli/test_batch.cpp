@@ -101,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchEdits, testing::Values(
                {"emoji.htm", "\xF0\x9F\x98\x80" "th\xC3\xA9\xF0\x9F\x98\x80" "th\xC3\xA9\n"},
                {"latin1.htm", "caf\xE9 caf\xC3\xA9\n"}, {"bin.htm", "caf\xC3\xA9\0"s}},
               {"renamed: {D}/caf\xC3\xA9.htm -> {D}/th\xC3\xA9.htm", "changed: {D}/th\xC3\xA9.htm",
-               "changed: {D}/emoji.htm", "read-only: {D}/latin1.htm", "read-only: {D}/bin.htm",
+               "changed: {D}/emoji.htm",
+               "read-only: {D}/latin1.htm (not UTF-8 and declares no encoding; --encoding=NAME would open it)",
+               "read-only: {D}/bin.htm",
                "4 files scanned, 2 changed, 1 renamed, 2 skipped as read-only, 0 failed"}},
     // "?" is one character: "\xC3\xA9" is one, "e" with a combining accent two.
     TEditCase{"Utf8Mask", {"--mask", "r?sum?.htm", "--replace", "a", "--with", "b"},

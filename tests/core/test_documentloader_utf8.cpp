@@ -18,6 +18,8 @@ namespace {
 
 std::string ReferenceFilter(const std::string& bytes, bool& replaced) { return qbref::LoadFilter(bytes, replaced); }
 
+const std::string Utf8Bom = "\xEF\xBB\xBF";
+
 }  // namespace
 
 TEST(DocumentLoaderUtf8, KeepsCharactersAndReplacesWhatIsNoText) {
@@ -56,7 +58,11 @@ TEST(DocumentLoaderUtf8, KeepsCharactersAndReplacesWhatIsNoText) {
             TLoadResult r = LoadDocumentFile(path);
             ASSERT_TRUE(r);
             const bool text = c.Text.empty();
-            EXPECT_EQ(r.Text, around + (text ? c.Bytes : c.Text) + around);
+            std::string expected = around + (text ? c.Bytes : c.Text) + around;
+            // A mark at the very start is the file's byte-order mark: kept
+            // out of the text, and written back by a save.
+            if (expected.starts_with(Utf8Bom)) expected.erase(0, Utf8Bom.size());
+            EXPECT_EQ(r.Text, expected);
             EXPECT_EQ(r.NeededReplacement, !text);
         }
     }
@@ -124,7 +130,10 @@ TEST(DocumentLoaderUtf8, AgreesWithTheRuleInAnyPieces) {
         if (round % 10) continue;
         qbtest::WriteBytes(path, bytes);
         TLoadResult r = LoadDocumentFile(path);
-        ASSERT_EQ(r.Text, expected) << "round " << round;
-        ASSERT_EQ(r.NeededReplacement, replaced);
+        // The file's byte-order mark is not part of its text.
+        const std::string body = bytes.starts_with(Utf8Bom) ? bytes.substr(Utf8Bom.size()) : bytes;
+        bool bodyReplaced = false;
+        ASSERT_EQ(r.Text, ReferenceFilter(body, bodyReplaced)) << "round " << round;
+        ASSERT_EQ(r.NeededReplacement, bodyReplaced);
     }
 }

@@ -275,8 +275,10 @@ private slots:
                 doc.SetText(c.Text);
             }
             QTRY_VERIFY_WITH_TIMEOUT(doc.EditorInSync(), 60000);
-            QVERIFY2(w->Memo2->toPlainText() == qb::FromBytes(c.Text), c.Name);
-            QVERIFY2(DocumentText(w) == c.Text, c.Name);
+            // A file's byte-order mark is kept out of its text.
+            const std::string text = c.FromFile && c.Text.starts_with("\xEF\xBB\xBF") ? c.Text.substr(3) : c.Text;
+            QVERIFY2(w->Memo2->toPlainText() == qb::FromBytes(text), c.Name);
+            QVERIFY2(DocumentText(w) == text, c.Name);
             QVERIFY2(!ends.empty(), c.Name);
             const int length = shown->characterCount() - 1;
             for (const int end : ends)

@@ -85,7 +85,7 @@ private slots:
         QVERIFY(w->Label6->fontMetrics().horizontalAdvance(w->Label6->text()) <= w->Label6->width() ||
                 w->Label6->text() == "two.txt");
         QCOMPARE(DocumentText(w), std::string("two\n"));
-        QCOMPARE(w->Document->LineBreakStyle, qb::TLineBreakStyle::LF);
+        QCOMPARE(w->Document->Form.Style, qb::TLineBreakStyle::LF);
 
         // A path too long for the label is shortened from the front.
         const std::string deep = folder.DataDir + Repeat('d', 60) + "/" + Repeat('e', 60) + "/three.txt";
@@ -290,7 +290,7 @@ private slots:
         ListFiles(w, {{folder.DataDir + "large.txt", file}});
         QVERIFY(w->LoadDocument(0));
         QCOMPARE(DocumentText(w), text);
-        QCOMPARE(w->Document->LineBreakStyle, qb::TLineBreakStyle::CRLF);
+        QCOMPARE(w->Document->Form.Style, qb::TLineBreakStyle::CRLF);
         QTRY_VERIFY_WITH_TIMEOUT(w->Document->EditorInSync(), 60000);  // without being asked
         QCOMPARE(w->Memo2->toPlainText().toStdString(), text);
         QVERIFY(!w->Memo2->document()->isUndoAvailable());  // a load is nothing to undo

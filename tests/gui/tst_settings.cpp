@@ -7,6 +7,7 @@
 
 #include "app/layout.h"
 #include "discovery/ui/directorylistbox.h"
+#include "editor/ui/encodingmenu.h"
 #include "platform/inifile.h"
 
 #include <QAction>
@@ -60,7 +61,7 @@ const std::vector<std::string> KeyOrder{
     "Drive", "Path", "Mask", "Replace", "With", "Insert", "After", "ReplaceEnabled", "InsertEnabled",
     "ProcessFilenames", "ProcessFilenamesOnly", "WordWrap", "FontName", "FontSize", "FontCharset",
     "AskConfirmation", "IncludeSubfolders", "WindowState", "Width", "Height", "Left", "Top", "SplitBarPosition",
-    "RunJournal", "RegularExpressions", "MatchCase", "WholeWords", "EveryOccurrence", "PreserveCase"};
+    "RunJournal", "RegularExpressions", "MatchCase", "WholeWords", "EveryOccurrence", "PreserveCase", "Encoding"};
 
 // The window's outer bounds as "Left Top Width Height".
 std::string Bounds(const QRect& r) {
@@ -160,7 +161,7 @@ private slots:
                                   "AskConfirmation=0\nIncludeSubfolders=1\nWindowState=0\n"
                                   "Width=900\nHeight=700\nLeft=30\nTop=40\nSplitBarPosition=250\nRunJournal=0\n"
                                   "RegularExpressions=1\nMatchCase=0\nWholeWords=1\nEveryOccurrence=1\n"
-                                  "PreserveCase=0\n");
+                                  "PreserveCase=0\nEncoding=KOI8-R\n");
         TWindow w(folder);
 
         QCOMPARE(w->DirectoryListBox1->Directory(), sub);
@@ -186,6 +187,7 @@ private slots:
         QVERIFY(!w->RunJournal->Enabled);
         QVERIFY(w->RegularExpressions1->isChecked() && !w->MatchCase1->isChecked());
         QVERIFY(w->WholeWords1->isChecked() && w->EveryOccurrence1->isChecked() && !w->PreserveCase1->isChecked());
+        QCOMPARE(w->EncodingMenu->Named(), std::string("KOI8-R"));
 
         // Changed by the user, then written back in place.
         w->Edit1->setText("*.md");
@@ -207,7 +209,7 @@ private slots:
                              {"WindowState", "0"}, {"Width", "900"}, {"Height", "700"}, {"Left", "60"},
                              {"Top", "70"}, {"SplitBarPosition", "300"}, {"RunJournal", "0"},
                              {"RegularExpressions", "1"}, {"MatchCase", "0"}, {"WholeWords", "0"},
-                             {"EveryOccurrence", "1"}, {"PreserveCase", "1"}};
+                             {"EveryOccurrence", "1"}, {"PreserveCase", "1"}, {"Encoding", "KOI8-R"}};
         QCOMPARE(Text(MainKeys(folder)), Text(expected));
     }
 

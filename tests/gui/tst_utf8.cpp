@@ -43,7 +43,7 @@ private slots:
             bool ReadOnly;
         } const cases[] = {
             {"Caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80\n", "Caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80\n", false},
-            {"\xEF\xBB\xBFtext\r\n", "\xEF\xBB\xBFtext\n", false},
+            {"\xEF\xBB\xBFtext\r\n", "text\n", false},  // the byte-order mark is the file's, not text
             {"Caf\xE9\n", "Caf?\n", true},
             {"a\xE2\x80\xA8z", "a?z", true},
         };

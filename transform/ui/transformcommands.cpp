@@ -4,6 +4,7 @@
 #include "app/ui/tmainform.h"
 
 #include "runs/ui/windowrun.h"
+#include "editor/ui/encodingmenu.h"
 
 #include "discovery/ui/filelistview.h"
 #include "editor/ui/editordocument.h"
@@ -115,6 +116,7 @@ TTransformOptions TMainForm::TransformOptions() const {
     options.NamesOnly = CheckBox6->isChecked();
     options.ReadOnly = ReadOnlyMode;
     ApplyPatternItems(options);
+    options.Encoding = EncodingMenu->Named();
     return options;
 }
 

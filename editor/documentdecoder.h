@@ -1,0 +1,64 @@
+#pragma once
+// A file's bytes into editor text, in the file's own encoding. UTF-8 files
+// (the usual case) go straight through the load filter, piece by piece, as
+// they are read. A file in another encoding (its BOM or its declaration says
+// so, or it is not UTF-8, declares nothing and the user named an encoding) is
+// gathered whole and converted once; it becomes text only when its bytes
+// convert back to exactly themselves, else it is shown as its bytes would be
+// and stays read-only. The text then passes the same filter, so what is no
+// text (NUL, C1 controls ...) keeps a file read-only in any encoding.
+
+#include "editor/loadfilter.h"
+#include "editor/textencoding.h"
+
+#include <string>
+#include <string_view>
+
+namespace qb {
+
+class TDocumentDecoder {
+public:
+    // named: the encoding of files that are not UTF-8 and declare nothing;
+    // empty: such files stay read-only.
+    explicit TDocumentDecoder(std::string named = std::string()) : FNamed(std::move(named)) {}
+
+    // Feeds the file's next bytes; the first piece holds its first
+    // DeclarationWindow bytes, or all of a shorter file. False when the bytes
+    // turned out not to be UTF-8 and the named encoding is to be used: the
+    // text appended so far is taken out again, and the caller feeds the
+    // whole file once more, from its start.
+    bool Append(std::string_view bytes, std::string& text);
+    // The end of the file. False as for Append: the file is to be fed again.
+    bool Finish(std::string& text);
+
+    // The text is not the file's bytes (read-only): what is no text was
+    // shown as "?", or the encoding could not be used.
+    bool NeededReplacement() const { return FFilter.NeededReplacement() || FProblem != TEncodingProblem::None; }
+    TLineBreakStyle Style() const { return FFilter.Style(); }
+    const TTextEncoding& Encoding() const { return FEncoding; }
+    TEncodingProblem Problem() const { return FProblem; }
+    const std::string& UnknownName() const { return FUnknownName; }
+
+private:
+    // Start: nothing read yet. Utf8: filtered as read. Whole: gathered, and
+    // converted at the end.
+    enum class TMode { Start, Utf8, Whole };
+
+    void Begin(std::string_view head);
+    // Switches to the named encoding when the bytes are not UTF-8 and may
+    // take it; the text so far is taken out.
+    bool TakeNamed(std::string& text);
+
+    std::string FNamed;
+    TMode FMode = TMode::Start;
+    bool FDeclared = false;        // a BOM or a declaration settled the encoding
+    std::size_t FBomLeft = 0;      // bytes of a UTF-8 BOM still to skip
+    std::size_t FTextStart = 0;    // the text's size before the first piece
+    std::string FRaw;              // Whole: the file's bytes
+    TLoadFilter FFilter;
+    TTextEncoding FEncoding;
+    TEncodingProblem FProblem = TEncodingProblem::None;
+    std::string FUnknownName;
+};
+
+}  // namespace qb
