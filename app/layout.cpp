@@ -50,7 +50,8 @@ TBarLayout LayoutTransformationBar(const TBarInput& in) {
 TFormLayout LayoutForm(const TLayoutInput& in) {
     TFormLayout out;
     const double s = in.Scale;
-    const int minWidth = Scaled(MinWindowWidth, s), minHeight = Scaled(MinWindowHeight, s);
+    const int minWidth = MinimumWindowExtent(MinWindowWidth, s, in.AvailableWidth);
+    const int minHeight = MinimumWindowExtent(MinWindowHeight, s, in.AvailableHeight);
     out.WindowWidth = in.EnforceMinimum && in.WindowWidth <= minWidth ? minWidth : in.WindowWidth;
     out.WindowHeight = in.EnforceMinimum && in.WindowHeight <= minHeight ? minHeight : in.WindowHeight;
 
@@ -89,6 +90,47 @@ int StartSplitterPosition(int stored, int clientWidth, double scale) {
     const int lowest = Scaled(MinLeftPaneWidth, scale);
     const int highest = clientWidth - SplitterWidth - Scaled(MinRightPaneWidth, scale);
     return std::max(lowest, std::min(stored, highest));
+}
+
+}  // namespace qb
+
+namespace qb {
+
+int MinimumWindowExtent(int designPixels, double scale, int available) {
+    const int scaled = Scaled(designPixels, scale);
+    return available > 0 ? std::min(scaled, available) : scaled;
+}
+
+namespace {
+
+// The part of b that a lies over.
+TRect Overlap(const TRect& a, const TRect& b) {
+    const int left = std::max(a.Left, b.Left), top = std::max(a.Top, b.Top);
+    const int right = std::min(a.Left + a.Width, b.Left + b.Width);
+    const int bottom = std::min(a.Top + a.Height, b.Top + b.Height);
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+// Enough of the top edge to take the window by its title bar.
+constexpr int ReachableStrip = 32;
+
+}  // namespace
+
+TRect WindowOnScreen(TRect window, const TRect* areas, int areaCount, bool stored) {
+    if (areaCount <= 0) return window;
+    if (stored) {
+        const TRect strip{window.Left, window.Top, window.Width, std::min(window.Height, ReachableStrip)};
+        for (int i = 0; i < areaCount; ++i) {
+            const TRect seen = Overlap(strip, areas[i]);
+            if (seen.Width >= std::min(ReachableStrip * 2, window.Width) && seen.Height >= strip.Height) return window;
+        }
+    }
+    const TRect& area = areas[0];
+    window.Width = std::min(window.Width, area.Width);
+    window.Height = std::min(window.Height, area.Height);
+    window.Left = std::clamp(window.Left, area.Left, area.Left + area.Width - window.Width);
+    window.Top = std::clamp(window.Top, area.Top, area.Top + area.Height - window.Height);
+    return window;
 }
 
 }  // namespace qb

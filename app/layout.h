@@ -81,6 +81,9 @@ struct TLayoutInput {
     int WidthMargin = RightPaneMargin;
     double Scale = 1.0;            // scales the minimum size, the bar's height and the thresholds
     bool EnforceMinimum = true;    // false while the window system owns the size (maximized)
+    // The largest window the screen has room for (in the same measure as
+    // WindowWidth and WindowHeight); 0: no limit known.
+    int AvailableWidth = 0, AvailableHeight = 0;
     int ListBox1Top = 168;
     TStretched SpeedButton4{4, 114};  // as designed: 4 + 23 + 114 = 141
     TStretched Label2{35, 2};         // 35 + 104 + 2 = 141
@@ -102,6 +105,18 @@ struct TFormLayout {
 };
 
 TFormLayout LayoutForm(const TLayoutInput& in);
+
+// The minimum window size, scaled, but never more than available (0: no
+// limit known): a window must fit the screen it is on, also with a large font.
+int MinimumWindowExtent(int designPixels, double scale, int available);
+
+// Where a window with outer bounds window goes on screens whose free areas
+// (without panels and docks) are areas. Bounds the user stored stay exactly
+// as they are while their top edge can still be reached (a strip of the title
+// bar lies on a screen); others, and any bounds when stored is false (the
+// first start), are made to fit inside the first area: no larger than it,
+// moved in as far as needed.
+TRect WindowOnScreen(TRect window, const TRect* areas, int areaCount, bool stored);
 
 // Where a dragged splitter goes while the pointer is x pixels into it.
 int SplitterDragPosition(int splitterLeft, int x);

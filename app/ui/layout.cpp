@@ -93,6 +93,11 @@ void TMainForm::FormResize() {
 
     // The panes fill the client area: the margins are what the menu bar takes.
     const QWidget* client = centralWidget();
+    // Only once the window system has made it larger than its normal bounds.
+    if (st.SplitterAtAThird && (windowState() & Qt::WindowMaximized) && size() != normalGeometry().size()) {
+        st.SplitterAtAThird = false;
+        Panel2->move(StartSplitterPosition(client->width() / 3, client->width(), st.Scale), Panel2->y());
+    }
     TLayoutInput in;
     in.WindowWidth = width();
     in.WindowHeight = height();
@@ -100,6 +105,9 @@ void TMainForm::FormResize() {
     in.WidthMargin = width() - client->width();
     in.Scale = st.Scale;
     in.EnforceMinimum = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    const QSize available = AvailableClientSize();
+    in.AvailableWidth = available.width();
+    in.AvailableHeight = available.height();
     in.SplitterLeft = Panel2->x();
     in.ListBox1Top = ListBox1->y();
     in.SpeedButton4 = StretchedAnchor(st.Anchors, SpeedButton4);
@@ -114,7 +122,8 @@ void TMainForm::FormResize() {
 
     // 1. Minimum size. The window manager is told as well, so that it does
     // not offer smaller sizes in the first place.
-    const QSize minimum(Scaled(MinWindowWidth, st.Scale), Scaled(MinWindowHeight, st.Scale));
+    const QSize minimum(MinimumWindowExtent(MinWindowWidth, st.Scale, in.AvailableWidth),
+                        MinimumWindowExtent(MinWindowHeight, st.Scale, in.AvailableHeight));
     if (minimumSize() != minimum) setMinimumSize(minimum);
     if (l.WindowWidth != width() || l.WindowHeight != height()) resize(l.WindowWidth, l.WindowHeight);
 
@@ -164,6 +173,7 @@ void TMainForm::FormResize() {
 
 void TMainForm::Panel2MouseDown(int, int) {
     LayoutState.Dragging = true;
+    LayoutState.SplitterAtAThird = false;  // the user's own place from now on
     Panel2->raise();  // stays visible over the panes while it is dragged
 }
 

@@ -104,13 +104,19 @@ void ApplyGeometry(TMainForm& f, const TIniFile& ini) {
     const int top = static_cast<int>(ini.ReadInteger(Section, "Top", 200));
     const QSize frame = f.frameGeometry().size() - f.size();
     f.resize(width - frame.width(), height - frame.height());
-    const int appliedWidth = f.width() + frame.width();  // the minimum size may have widened it
     if (frame == QSize(0, 0)) new TFrameCorrection(&f, QSize(width, height));
     f.move(left, top);
+    const bool stored = ini.ValueExists(Section, "Width") && ini.ValueExists(Section, "Height") &&
+                        ini.ValueExists(Section, "Left") && ini.ValueExists(Section, "Top");
+    f.KeepOnScreen(stored);
+    const int appliedWidth = f.width() + frame.width();  // the minimum size or the screen may have changed it
     // Qt drops a maximized state when the bounds are set; they become the
     // bounds the window returns to.
     if (state && f.windowState() != *state) f.setWindowState(*state);
     const auto split = static_cast<int>(ini.ReadInteger(Section, "SplitBarPosition", appliedWidth / 3));
+    // Maximized, the window is shown larger than the bounds just applied.
+    f.LayoutState.SplitterAtAThird = !ini.ValueExists(Section, "SplitBarPosition") && state &&
+                                     *state == Qt::WindowMaximized;
     f.Panel2->move(StartSplitterPosition(split, appliedWidth - frame.width(), f.LayoutState.Scale), f.Panel2->y());
 }
 
@@ -202,6 +208,8 @@ void TMainForm::FormShow() {
         } catch (const std::exception&) {
             // the values not yet applied keep their state
         }
+    } else {
+        KeepOnScreen(false);  // the first start's size, on this screen
     }
     ReadProgramInfo();
     FormResize();

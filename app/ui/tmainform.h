@@ -307,6 +307,11 @@ public:
     void SelectAllExecute();
     void OpenExecute();
     void ShowCurrentFileLabel();
+    // The window inside a screen's free area (app/ui/onscreen.cpp); bounds
+    // the user stored stay as they are while the window can still be reached.
+    void KeepOnScreen(bool storedBounds);
+    // The largest client size the window's screen has room for; empty: unknown.
+    QSize AvailableClientSize() const;
     // Shows a path in the path box. File names are bytes, and one that is not
     // valid UTF-8 shows with replacement characters; as long as the box holds
     // what was shown, the path it stands for is the original bytes.
@@ -366,6 +371,10 @@ public:
     void ListBox1KeyboardSearch(const QString& searchText);
     struct TLayoutState {
         bool Dragging = false;
+        // No splitter position was stored and the window starts maximized:
+        // the splitter goes to a third of the window as shown, once the
+        // window system has made it that large.
+        bool SplitterAtAThird = false;
         double Scale = 1.0;  // design pixels to screen pixels at this font
         // A control that keeps its distance to its pane's right (and maybe
         // bottom) edge; distances are taken from the design placement.

@@ -234,3 +234,42 @@ TEST(Splitter, FollowsThePointer) {
     EXPECT_EQ(SplitterDragPosition(141, 10), 150);
     EXPECT_EQ(SplitterDragPosition(141, -40), 100);
 }
+
+// A large font on a small screen: the minimum never asks for more than the
+// screen has; without a known screen it is the scaled design size.
+TEST(FormLayout, MinimumFitsTheScreen) {
+    TLayoutInput in;
+    in.WindowWidth = 100;
+    in.WindowHeight = 100;
+    in.Scale = 2.55;
+    in.AvailableWidth = 1278;
+    in.AvailableHeight = 990;
+    TFormLayout l = LayoutForm(in);
+    EXPECT_EQ(l.WindowWidth, 1148);  // 450 x 2.55: fits
+    EXPECT_EQ(l.WindowHeight, 990);  // 400 x 2.55 = 1020 would not
+    in.AvailableHeight = 0;
+    EXPECT_EQ(LayoutForm(in).WindowHeight, 1020);
+}
+
+TEST(WindowPlace, OnAReachablePartOfAScreen) {
+    const TRect screens[] = {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}};
+    const struct {
+        const char* Name;
+        TRect Window;
+        bool Stored;
+        TRect Expected;
+    } cases[] = {
+        {"stored, inside: as stored", {100, 50, 800, 600}, true, {100, 50, 800, 600}},
+        {"stored, larger than the screen but reachable: as stored", {30, 40, 1400, 1100}, true, {30, 40, 1400, 1100}},
+        {"stored, on the second screen", {1500, 100, 800, 600}, true, {1500, 100, 800, 600}},
+        {"stored, on a screen since unplugged", {3500, 200, 800, 600}, true, {480, 200, 800, 600}},
+        {"stored, title bar above every screen", {100, -700, 800, 600}, true, {100, 0, 800, 600}},
+        {"stored, too large for the first screen", {-3000, 0, 2000, 1500}, true, {0, 0, 1280, 1024}},
+        {"first start, too large, off the bottom", {400, 400, 1146, 1018}, false, {134, 6, 1146, 1018}},
+        {"first start, bottom 40 px off", {200, 200, 900, 864}, false, {200, 160, 900, 864}},
+        {"first start, fits", {200, 200, 621, 404}, false, {200, 200, 621, 404}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WindowOnScreen(c.Window, screens, 2, c.Stored), c.Expected) << c.Name;
+    // No screen known: left as it is.
+    EXPECT_EQ(WindowOnScreen({5, 5, 10, 10}, nullptr, 0, false), (TRect{5, 5, 10, 10}));
+}

@@ -3,6 +3,7 @@
 // and at desktop fonts from normal to twice as large, every control is on
 // screen with its caption or its picture, and no two controls overlap.
 
+#include "support/desktop.h"
 #include "support/fixture.h"
 
 #include "discovery/ui/directorylistbox.h"
@@ -27,20 +28,6 @@
 using namespace qbtest;
 
 namespace {
-
-// The application font, scaled for one test and put back afterwards.
-class TFontScale {
-public:
-    explicit TFontScale(double factor) : FSaved(QApplication::font()) {
-        QFont f = FSaved;
-        f.setPointSizeF(FSaved.pointSizeF() * factor);
-        QApplication::setFont(f);
-    }
-    ~TFontScale() { QApplication::setFont(FSaved); }
-
-private:
-    QFont FSaved;
-};
 
 QString Describe(const QWidget* w) {
     QString text;
@@ -113,12 +100,9 @@ private slots:
         QFETCH(double, fontScale);
         QFETCH(bool, hasFile);
         QFETCH(QString, settings);
-        const TFontScale font(fontScale);
-        TProgramFolder folder;
-        if (hasFile) WriteFile(folder.ConfigDir + "/quillbatch/settings.ini", settings.toStdString());
-        TWindow w(folder);
-        QVERIFY(QTest::qWaitForWindowExposed(w.Form.get()));
-        QApplication::processEvents();
+        TStartedWindow started(fontScale, hasFile, settings);
+        QVERIFY(started.Exposed);
+        TWindow& w = *started.Window;
 
         const QRect client = w->centralWidget()->rect();
         const QList<QFrame*> panes{w->Panel1, w->Panel3};
@@ -152,6 +136,17 @@ private slots:
         // The label of the current folder and the file list have room to show something.
         QVERIFY(w->ListBox1->height() >= 3 * w->ListBox1->fontMetrics().height());
         QVERIFY(w->Memo2->height() >= 3 * w->Memo2->fontMetrics().height());
+        // None of these stores the window's place: it lies on the screen, also
+        // where the font makes the designed minimum larger than the screen,
+        // and so does its normal size when it is maximized.
+        const QRect area = w->screen()->availableGeometry();
+        const QString where = QString("window %1,%2 %3x%4, minimum %5x%6, screen %7x%8")
+                                  .arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height())
+                                  .arg(w->minimumWidth()).arg(w->minimumHeight())
+                                  .arg(area.width()).arg(area.height());
+        QVERIFY2(area.contains(w->frameGeometry()), qPrintable(where));
+        QVERIFY2(area.contains(w->normalGeometry()) || w->normalGeometry().isEmpty(), qPrintable(where));
+        QVERIFY2(w->minimumWidth() <= area.width() && w->minimumHeight() <= area.height(), qPrintable(where));
     }
 
     // Ctrl+A and Ctrl+V are the window's commands also in a text box; the
@@ -189,18 +184,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    // A desktop large enough for the window's minimum size at twice the font.
-    QTemporaryDir dir;
-    QFile config(dir.filePath("screens.json"));
-    if (!config.open(QIODevice::WriteOnly)) return 2;
-    config.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 2560, "height": 1600,
-                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
-    QApplication app(argc, argv);
-    TFirstStartTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+// A desktop large enough for the window's minimum size at twice the font.
+int main(int argc, char** argv) { return RunOnDesktop<TFirstStartTest>(argc, argv, 2560, 1600); }
 
 #include "tst_firststart.moc"

@@ -128,9 +128,10 @@ private slots:
         QCOMPARE(w->normalGeometry().topLeft(), QPoint(200, 200) + inset);
         const QSize applied = (QSize(450, 400) - frame).expandedTo(w->minimumSize());
         QCOMPARE(w->normalGeometry().size(), applied);
-        // The splitter at a third of the width the window got, not of the 450
-        // asked for: with a larger font the minimum is wider.
-        const int split = (applied.width() + frame.width()) / 3;
+        // The splitter at a third of the window as shown, maximized, not of
+        // the bounds it returns to.
+        QVERIFY(w->width() > applied.width());
+        const int split = w->centralWidget()->width() / 3;
         QCOMPARE(w->Panel2->x(), split);
 
         // At exit every key is added, in order.
