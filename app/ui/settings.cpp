@@ -136,6 +136,7 @@ void ApplySettings(TMainForm& f, const TIniFile& ini) {
     f.CheckBox3->setChecked(flag("AskConfirmation", true));
     f.CheckBox4->setChecked(flag("IncludeSubfolders", false));
     f.RunJournal->Enabled = flag("RunJournal", true);  // 0: runs keep no copies, no undo
+    f.IncludeVcsFolders1->setChecked(flag("IncludeVcsFolders", false));
     ApplyGeometry(f, ini);
 }
 
@@ -178,6 +179,7 @@ void WriteSettings(TMainForm& f, TIniFile& ini) {
     ini.WriteInteger(Section, "Top", bounds.top());
     ini.WriteInteger(Section, "SplitBarPosition", f.Panel2->x());
     ini.WriteBool(Section, "RunJournal", f.RunJournal->Enabled);
+    ini.WriteBool(Section, "IncludeVcsFolders", f.IncludeVcsFolders1->isChecked());
 }
 
 }  // namespace

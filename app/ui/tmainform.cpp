@@ -396,6 +396,8 @@ void TMainForm::CreateMenus() {
     WordWrap1 = plainItem(Format1, "WordWrap1", "Word Wrap", -1);
     WordWrap1->setCheckable(true);
     Font1 = NewMenuItem(Format1, "Font1", ChangeFont);
+    IncludeVcsFolders1 = plainItem(Format1, "IncludeVcsFolders1", "Include Version-Control Folders", -1);
+    IncludeVcsFolders1->setCheckable(true);
 
     Exit2 = bar->addMenu("&?");
     Exit2->setObjectName("Exit2");

@@ -183,6 +183,7 @@ public:
             *Selectall1 = nullptr, *Readonly1 = nullptr;
     QAction *PreviewAll1 = nullptr, *UndoLastRun1 = nullptr;
     QAction *WordWrap1 = nullptr, *Font1 = nullptr;
+    QAction* IncludeVcsFolders1 = nullptr;  // checked: the scan enters .git and its kind
     QAction *Help1 = nullptr, *SendFeedback1 = nullptr, *Reportbug1 = nullptr, *About1 = nullptr;
     QAction* Visittheprogramwebpage1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
