@@ -60,7 +60,7 @@ const std::vector<std::string> KeyOrder{
     "Drive", "Path", "Mask", "Replace", "With", "Insert", "After", "ReplaceEnabled", "InsertEnabled",
     "ProcessFilenames", "ProcessFilenamesOnly", "WordWrap", "FontName", "FontSize", "FontCharset",
     "AskConfirmation", "IncludeSubfolders", "WindowState", "Width", "Height", "Left", "Top", "SplitBarPosition",
-    "RunJournal"};
+    "RunJournal", "IncludeVcsFolders"};
 
 // The window's outer bounds as "Left Top Width Height".
 std::string Bounds(const QRect& r) {
@@ -158,7 +158,8 @@ private slots:
                                   "ReplaceEnabled=1\nInsertEnabled=1\nProcessFilenames=1\nProcessFilenamesOnly=1\n"
                                   "WordWrap=0\nFontName=DejaVu Sans Mono\nFontSize=11\nFontCharset=0x1CC\n"
                                   "AskConfirmation=0\nIncludeSubfolders=1\nWindowState=0\n"
-                                  "Width=900\nHeight=700\nLeft=30\nTop=40\nSplitBarPosition=250\nRunJournal=0\n");
+                                  "Width=900\nHeight=700\nLeft=30\nTop=40\nSplitBarPosition=250\nRunJournal=0\n"
+                                  "IncludeVcsFolders=1\n");
         TWindow w(folder);
 
         QCOMPARE(w->DirectoryListBox1->Directory(), sub);
@@ -182,10 +183,12 @@ private slots:
         QCOMPARE(w->Panel1->width(), 250);  // laid out for it
         QVERIFY(!w->AutoScanSuppressed);
         QVERIFY(!w->RunJournal->Enabled);
+        QVERIFY(w->IncludeVcsFolders1->isChecked());
 
         // Changed by the user, then written back in place.
         w->Edit1->setText("*.md");
         w->CheckBox2->setChecked(false);
+        w->IncludeVcsFolders1->setChecked(false);
         w->SetWordWrapMode(true);
         w->SetProcessNames(false);
         w->Panel2->move(300, 0);
@@ -199,7 +202,8 @@ private slots:
                              {"WordWrap", "1"}, {"FontName", "DejaVu Sans Mono"}, {"FontSize", "11"},
                              {"FontCharset", "204"}, {"AskConfirmation", "0"}, {"IncludeSubfolders", "1"},
                              {"WindowState", "0"}, {"Width", "900"}, {"Height", "700"}, {"Left", "60"},
-                             {"Top", "70"}, {"SplitBarPosition", "300"}, {"RunJournal", "0"}};
+                             {"Top", "70"}, {"SplitBarPosition", "300"}, {"RunJournal", "0"},
+                             {"IncludeVcsFolders", "0"}};
         QCOMPARE(Text(MainKeys(folder)), Text(expected));
     }
 

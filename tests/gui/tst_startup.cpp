@@ -256,7 +256,8 @@ private slots:
             QVERIFY2(!keys.contains(a->shortcut()), qPrintable(a->shortcut().toString()));
             keys.insert(a->shortcut());
         }
-        QCOMPARE(texts(w->Format1), QStringList({"Word Wrap", "Font..."}));
+        QCOMPARE(texts(w->Format1), QStringList({"Word Wrap", "Font...", "Include Version-Control Folders"}));
+        QVERIFY(w->IncludeVcsFolders1->isCheckable() && !w->IncludeVcsFolders1->isChecked());
         QCOMPARE(texts(w->Exit2), QStringList({"Help", "-", "Send Feedback", "Submit Bug Report...", "-", "About..."}));
         QCOMPARE(texts(w->Web1), QStringList({"Visit Homepage"}));
         QCOMPARE(texts(w->PopupMenu1), QStringList({"View File", "Run File", "-", "Scan"}));
