@@ -97,8 +97,10 @@ public:
 
 private:
     // The folder listed whole first, then git asked about its names in one
-    // exchange, then the names it does not ignore taken in the listing's order.
+    // write; a folder is entered once git's answer about it is in, and the
+    // files are held until theirs are (see TGitIgnore).
     void WalkAsked(DIR* dir, size_t base) {
+        TGitIgnore& ignore = *FRules.Ignore;
         const int dirFd = dirfd(dir);
         std::vector<std::pair<std::string, TEntryKind>> wanted;
         errno = 0;
@@ -109,15 +111,24 @@ private:
             errno = 0;
         }
         ListingEnded(base);
-        FPath.resize(base);
-        std::vector<TGitIgnore::TEntry> asked;
-        asked.reserve(wanted.size());
-        for (const auto& [name, kind] : wanted)
-            asked.push_back({name, kind == TEntryKind::Folder, false});
-        FRules.Ignore->Mark(FPath, asked);
+        std::vector<long> tickets;
+        tickets.reserve(wanted.size());
+        for (const auto& [name, kind] : wanted) {
+            FPath.resize(base);
+            tickets.push_back(ignore.Ask(FPath.append(name), kind == TEntryKind::Folder));
+        }
+        ignore.Send();
         for (size_t i = 0; i < wanted.size(); ++i) {
-            if (!asked[i].Ignored)
-                Take(dirFd, wanted[i].second, wanted[i].first.c_str(), base);
+            const char* name = wanted[i].first.c_str();
+            const TEntryKind kind = wanted[i].second;
+            if (kind == TEntryKind::Folder) {
+                if (!ignore.IsIgnored(tickets[i]))
+                    EnterFolder(dirFd, name, base);
+            } else if (kind == TEntryKind::File || LinkCountsAsFile(dirFd, name)) {
+                FPath.resize(base);
+                ignore.Hold(FPath.append(name), tickets[i]);
+            }
+            ignore.Release(FOnFound, false);
             if (FStopRequested.load(std::memory_order_acquire))
                 return;
         }
@@ -211,6 +222,8 @@ void WalkFolder(const std::string& folder, bool subfolders, const TScanMask& mas
     if (path.back() != '/')
         path.push_back('/');
     TWalker(std::move(path), subfolders, mask, stopRequested, onFound, onUnreadable, rules).Walk(fd);
+    if (rules.Ignore && !stopRequested.load(std::memory_order_acquire))
+        rules.Ignore->Release(onFound, true);
 }
 
 }  // namespace qb

@@ -1,5 +1,6 @@
 #include "discovery/gitignore.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <stdexcept>
@@ -36,18 +37,30 @@ std::string TGitIgnore::Start(const std::string& folder) {
     if (!realFolder.starts_with(topFolder)) return "cannot place " + folder + " in its git work tree " + top;
     FBase = realFolder.substr(topFolder.size());
 
-    // "MODE OBJECT STAGE\tPATH": every tracked path, and the submodules (mode 160000).
-    std::string index;
-    if (!RunForOutput({"git", "ls-files", "-z", "-s"}, top, index)) return "git cannot read the index of " + top;
-    for (std::size_t pos = 0; pos < index.size();) {
-        const std::string_view record = NextField(index, pos);
-        const std::size_t tab = record.find('\t');
-        if (tab == std::string_view::npos) continue;
-        const std::string path(record.substr(tab + 1));
-        if (record.starts_with("160000 ")) FSubmodules.push_back(path + "/");
-        for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
-            FTrackedFolders.emplace(path, 0, slash);
-        FTrackedFiles.insert(path);
+    // Every tracked path with its mode; a submodule's is 160000. --format
+    // (git 2.38 and later) writes a fraction of what --stage does.
+    const bool formatted = RunForOutput({"git", "ls-files", "-z", "--format=%(objectmode) %(path)"}, top, FIndex);
+    if (!formatted && !RunForOutput({"git", "ls-files", "-z", "-s"}, top, FIndex))
+        return "git cannot read the index of " + top;
+    // Each folder with the names of its tracked files. The index is sorted by
+    // path, so each folder's names come in order, and a folder's own folders
+    // need adding only when the folder changes.
+    std::string_view lastFolder;
+    std::vector<std::string_view>* names = nullptr;
+    for (std::size_t pos = 0; pos < FIndex.size();) {
+        const std::string_view record = NextField(FIndex, pos);
+        const std::size_t start = formatted ? record.find(' ') : record.find('\t');
+        if (start == std::string_view::npos) continue;
+        const std::string_view path = record.substr(start + 1);
+        if (record.starts_with("160000 ")) FSubmodules.push_back(std::string(path) + "/");
+        const std::size_t slash = path.rfind('/');
+        const std::string_view folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+        if (!names || folder != lastFolder) {
+            for (std::size_t at = path.find('/'); at < slash; at = path.find('/', at + 1)) FTracked[path.substr(0, at)];
+            names = &FTracked[folder];
+            lastFolder = folder;
+        }
+        names->push_back(path.substr(slash + 1));  // npos + 1: the whole path
     }
     FCheck = std::make_unique<TChildProcess>();
     if (std::string problem = FCheck->Start({"git", "check-ignore", "--no-index", "--stdin", "-z", "-v", "-n"}, top);
@@ -56,9 +69,14 @@ std::string TGitIgnore::Start(const std::string& folder) {
     return std::string();
 }
 
-bool TGitIgnore::Tracked(const std::string& path, bool folder) const {
-    // A submodule is one entry of the index, and a folder on the disk.
-    return FTrackedFiles.contains(path) || (folder && FTrackedFolders.contains(path));
+bool TGitIgnore::Tracked(std::string_view path, bool folder) const {
+    // A folder holds tracked files when the index names it; a submodule is
+    // one entry of the index, and a folder on the disk.
+    if (folder && FTracked.contains(path)) return true;
+    const std::size_t slash = path.rfind('/');
+    const auto names = FTracked.find(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash));
+    return names != FTracked.end() &&
+           std::binary_search(names->second.begin(), names->second.end(), path.substr(slash + 1));
 }
 
 // Git's rules of this tree do not reach into a submodule (another repository,
@@ -69,35 +87,66 @@ bool TGitIgnore::NotAsked(std::string_view relativeFolder) const {
     return relativeFolder.starts_with(".git/") || relativeFolder.find("/.git/") != std::string_view::npos;
 }
 
-void TGitIgnore::Mark(std::string_view folderPath, std::vector<TEntry>& entries) {
-    if (!folderPath.starts_with(FWalkPrefix))
-        throw std::runtime_error("a folder outside the tree was asked about: " + std::string(folderPath));
-    const std::string folder = FBase + std::string(folderPath.substr(FWalkPrefix.size()));
-    if (NotAsked(folder)) return;
+long TGitIgnore::Ask(std::string_view path, bool folder) {
+    if (!path.starts_with(FWalkPrefix)) throw std::runtime_error("a path outside the tree was asked about: " + std::string(path));
+    const std::string relative = FBase + std::string(path.substr(FWalkPrefix.size()));
+    // A folder's own name counts for it: .git itself is not asked about.
+    const std::string within = folder ? relative + "/" : relative.substr(0, relative.rfind('/') + 1);
+    if (Tracked(relative, folder) || NotAsked(within)) return -1;
+    // A path that begins with ":" would be read as pathspec magic.
+    if (relative[0] == ':') FRequest += "./";
+    FRequest.append(relative).push_back('\0');
+    return FAsked++;
+}
+
+void TGitIgnore::Send() {
+    if (FRequest.empty()) return;
+    if (!FCheck->Send(FRequest, FAnswer)) throw std::runtime_error("git check-ignore stopped answering");
     FRequest.clear();
-    std::vector<TEntry*> asked;
-    for (TEntry& entry : entries) {
-        const std::string path = folder + std::string(entry.Name);
-        if (Tracked(path, entry.Folder)) continue;
-        // A path that begins with ":" would be read as pathspec magic.
-        if (path[0] == ':') FRequest += "./";
-        FRequest.append(path).push_back('\0');
-        asked.push_back(&entry);
-    }
-    if (asked.empty()) return;
-    // Per path: the source of the rule, its line, the rule, the path; the
-    // rule is empty when none matched and begins with "!" when the last
-    // match lets the path back in.
-    FAnswer.clear();
-    if (!FCheck->Exchange(FRequest, 4 * asked.size(), FAnswer))
-        throw std::runtime_error("git check-ignore stopped answering");
+    Receive(false);
+}
+
+// Per path: the source of the rule, its line, the rule, the path; the rule
+// is empty when none matched and begins with "!" when the last match lets
+// the path back in.
+void TGitIgnore::Receive(bool wait) {
+    if (!FCheck->Receive(FAnswer, wait)) throw std::runtime_error("git check-ignore stopped answering");
     std::size_t pos = 0;
-    for (TEntry* entry : asked) {
-        NextField(FAnswer, pos);
-        NextField(FAnswer, pos);
-        const std::string_view rule = NextField(FAnswer, pos);
-        NextField(FAnswer, pos);
-        entry->Ignored = !rule.empty() && rule[0] != '!';
+    for (;;) {
+        std::size_t fieldEnd[4];
+        std::size_t at = pos;
+        int fields = 0;
+        for (; fields < 4; ++fields) {
+            fieldEnd[fields] = FAnswer.find('\0', at);
+            if (fieldEnd[fields] == std::string::npos) break;
+            at = fieldEnd[fields] + 1;
+        }
+        if (fields < 4) break;
+        const std::string_view rule(FAnswer.data() + fieldEnd[1] + 1, fieldEnd[2] - fieldEnd[1] - 1);
+        FIgnored.push_back(!rule.empty() && rule[0] != '!');
+        pos = at;
+    }
+    FAnswer.erase(0, pos);
+}
+
+bool TGitIgnore::Answered(long ticket) { return ticket < 0 || ticket < static_cast<long>(FIgnored.size()); }
+
+bool TGitIgnore::IsIgnored(long ticket) {
+    if (ticket < 0) return false;
+    Send();
+    while (!Answered(ticket)) Receive(true);
+    return FIgnored[static_cast<std::size_t>(ticket)];
+}
+
+void TGitIgnore::Hold(std::string_view path, long ticket) { FHeld.emplace_back(path, ticket); }
+
+void TGitIgnore::Release(const TFoundFileProc& onFound, bool all) {
+    if (all) Send();
+    while (!FHeld.empty()) {
+        auto& [path, ticket] = FHeld.front();
+        if (!all && !Answered(ticket)) break;
+        if (!IsIgnored(ticket)) onFound(path);
+        FHeld.pop_front();
     }
 }
 

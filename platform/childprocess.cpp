@@ -37,14 +37,6 @@ private:
     sigset_t FPipe, FBefore;
 };
 
-// Counts the NULs of the newly read bytes.
-std::size_t CountFields(const char* bytes, std::size_t n) {
-    std::size_t count = 0;
-    for (const char* p = bytes; (p = static_cast<const char*>(std::memchr(p, 0, n - (p - bytes)))) != nullptr; ++p)
-        ++count;
-    return count;
-}
-
 }  // namespace
 
 TChildProcess::~TChildProcess() {
@@ -76,6 +68,8 @@ std::string TChildProcess::Start(const std::vector<std::string>& args, const std
     ::close(out[1]);
     FIn = in[1];
     FOut = out[0];
+    // A write takes what fits and returns, so that Send can read between writes.
+    ::fcntl(FIn, F_SETFL, ::fcntl(FIn, F_GETFL) | O_NONBLOCK);
     if (error != 0) {
         FPid = -1;
         return args[0] + ": " + std::strerror(error);
@@ -83,34 +77,41 @@ std::string TChildProcess::Start(const std::vector<std::string>& args, const std
     return std::string();
 }
 
-bool TChildProcess::Exchange(const std::string& request, std::size_t fields, std::string& answer) {
+bool TChildProcess::Send(const std::string& bytes, std::string& output) {
     if (FIn < 0 || FOut < 0) return false;
     const TSigPipeHeld held;
-    std::size_t written = 0, seen = 0;
-    while (seen < fields) {
-        pollfd fds[2] = {{FOut, POLLIN, 0}, {written < request.size() ? FIn : -1, POLLOUT, 0}};
+    for (std::size_t written = 0; written < bytes.size();) {
+        pollfd fds[2] = {{FIn, POLLOUT, 0}, {FOut, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) {
-            const ssize_t n = ::write(FIn, request.data() + written, request.size() - written);
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (!Receive(output, false)) return false;
+        }
+        if (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) {
+            const ssize_t n = ::write(FIn, bytes.data() + written, bytes.size() - written);
             if (n < 0 && errno != EINTR && errno != EAGAIN) return false;
             if (n > 0) written += static_cast<std::size_t>(n);
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buffer[65536];
-            const ssize_t n = ::read(FOut, buffer, sizeof buffer);
-            if (n == 0) return false;  // the program ended
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN) continue;
-                return false;
-            }
-            answer.append(buffer, static_cast<std::size_t>(n));
-            seen += CountFields(buffer, static_cast<std::size_t>(n));
-        }
     }
-    return seen == fields && written == request.size();
+    return true;
+}
+
+bool TChildProcess::Receive(std::string& output, bool wait) {
+    if (FOut < 0) return false;
+    for (;;) {
+        pollfd fd{FOut, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, wait ? -1 : 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return ready == 0;  // nothing yet, when not waiting
+        char buffer[65536];
+        const ssize_t n = ::read(FOut, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // the program ended
+        output.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
 }
 
 bool TChildProcess::Finish(std::string& output) {

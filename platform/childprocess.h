@@ -19,12 +19,14 @@ public:
     // Starts args[0] (looked up in PATH) in folder. "" or why not.
     std::string Start(const std::vector<std::string>& args, const std::string& folder);
 
-    // Writes request whole while reading what the program answers, until the
-    // answer holds `fields` NUL-terminated fields (appended to answer, NULs
-    // included). Both are done together: a long request must not wait for
-    // room in a pipe the program cannot empty while its answers wait for us.
-    // False when the program ended or a pipe broke first.
-    bool Exchange(const std::string& request, std::size_t fields, std::string& answer);
+    // Writes bytes whole. While the program's input is full, what it has
+    // written is read into output meanwhile: it may be waiting for room for
+    // its answers before it reads on. False when the program ended or a pipe
+    // broke.
+    bool Send(const std::string& bytes, std::string& output);
+    // Reads what the program has written into output; with wait, waits for
+    // at least one byte. False when the program ended or a pipe broke.
+    bool Receive(std::string& output, bool wait);
 
     // Closes the input, reads the whole output and waits; true when the
     // program ended with status 0.
