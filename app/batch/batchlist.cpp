@@ -1,5 +1,6 @@
 #include "app/batch/batchlist.h"
 
+#include "app/batch/listedkinds.h"
 #include "discovery/gitignore.h"
 #include "platform/quotedname.h"
 #include "platform/readfile.h"
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -58,7 +58,7 @@ class TListedNames {
 public:
     TListedNames(const TBatchOptions& options, const TFoundFileProc& onFound, const TListFailureProc& onFailure)
         : FOptions(options), FRules(RulesOf(options)), FMask(TScanMask::Compile(options.Mask)),
-          FOnFound(onFound), FOnFailure(onFailure) {
+          FOnFound(onFound), FOnFailure(onFailure), FKinds(*options.Root) {
         FFolder = options.Folder;
         if (FFolder.back() != '/') FFolder.push_back('/');
     }
@@ -73,7 +73,7 @@ public:
         if (!FOptions.Root->Beneath(path, beneath) || beneath.empty())
             return Fail("not beneath " + QuotedName(FOptions.Folder), name);
         if (LeftOut(beneath)) return;
-        if (std::string problem = NotAFile(beneath); !problem.empty()) return Fail(problem, name);
+        if (std::string problem = FKinds.Problem(beneath); !problem.empty()) return Fail(problem, name);
         FOnFound(path);
     }
 
@@ -89,34 +89,15 @@ private:
         return FOptions.MaskGiven && !FMask.Matches(parts.back());
     }
 
-    // "" for a regular file (or a link to one), else why not. Only looked up,
-    // never opened: opening some devices acts (a watchdog starts counting).
-    // Through the folder that holds it, held open while the names of one
-    // folder follow each other, as the lists of find and git do.
-    std::string NotAFile(const std::string& beneath) {
-        const std::size_t slash = beneath.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string() : beneath.substr(0, slash);
-        if (!FHeld.Valid() || folder != FHeldPath) {
-            FHeld = FOptions.Root->OpenFolder(folder);
-            FHeldPath = folder;
-            if (!FHeld.Valid()) return std::strerror(errno);
-        }
-        struct stat st;
-        if (::fstatat(FHeld.Get(), beneath.c_str() + (slash == std::string::npos ? 0 : slash + 1), &st, 0) != 0)
-            return std::strerror(errno);
-        return S_ISREG(st.st_mode) ? std::string() : "not a regular file";
-    }
-
     void Fail(const std::string& reason, std::string_view name) { FOnFailure(QuotedName(name) + ": " + reason); }
 
     const TBatchOptions& FOptions;
     const TWalkRules FRules;
     const TScanMask FMask;
     std::string FFolder;  // with a trailing "/"
-    TUniqueFd FHeld;       // the folder of the last name, beneath the root
-    std::string FHeldPath;
     const TFoundFileProc& FOnFound;
     const TListFailureProc& FOnFailure;
+    TListedKinds FKinds;
 };
 
 std::string ListNamedFiles(const TBatchOptions& options, const std::atomic<bool>& stop,

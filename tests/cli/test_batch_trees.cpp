@@ -218,20 +218,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, BatchFilesFrom, testing::Values(
     TListCase{"RepositoryAskedFor", {"--include-vcs"}, ".git/config\n", {".git/config"}}),
     [](const testing::TestParamInfo<TListCase>& info) { return std::string(info.param.Name); });
 
-// Names that are no file to edit are each named; the others are done.
+// Names that are no file to edit are each named; the others are done. A
+// folder's first names are looked up one by one, later ones in the folder's
+// listing: both ways are taken, with few and with many names before them.
 TEST_F(BatchTrees, FilesFromNamesWhatItCannotTake) {
-    Put({{"a.htm", "x"}, {"folder/b.htm", "x"}, {"untouched.htm", "x"}});
-    const std::string list = "a.htm\nmissing.htm\nfolder\n../a.htm\n/etc/hostname\n";
-    TSpawn spawn({"--files-from=-", "--replace=x", "--with=y", Dir});
-    spawn.Input = list;
-    const TRun run = Spawn(spawn);
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(SortedLines(run.Err),
-              std::vector<std::string>({"quillbatch-batch: ../a.htm: a listed name must not go up with \"..\"",
-                                        "quillbatch-batch: /etc/hostname: not beneath " + Dir,
-                                        "quillbatch-batch: folder: not a regular file",
-                                        "quillbatch-batch: missing.htm: No such file or directory"}));
-    EXPECT_EQ(Tree(), (TFiles{{"a.htm", "y"}, {"folder/b.htm", "x"}, {"untouched.htm", "x"}}));
+    for (const int before : {1, 12}) {
+        SCOPED_TRACE(before);
+        fs::remove_all(Dir);
+        TFiles files{{"folder/b.htm", "x"}, {"untouched.htm", "x"}}, after{{"folder/b.htm", "x"}, {"untouched.htm", "x"}};
+        std::string list;
+        for (int i = 0; i < before; ++i) {
+            const std::string name = "a" + std::to_string(i) + ".htm";
+            files[name] = "x";
+            after[name] = "y";
+            list += name + "\n";
+        }
+        Put(files);
+        ASSERT_EQ(mkfifo((Dir + "/pipe.htm").c_str(), 0644), 0);
+        fs::create_symlink("untouched.htm", Dir + "/link.htm");
+        after["link.htm"] = "-> untouched.htm";
+        after["untouched.htm"] = "y";  // through the link
+        list += "missing.htm\nfolder\npipe.htm\nlink.htm\n../a0.htm\n/etc/hostname\n";
+        TSpawn spawn({"--files-from=-", "--replace=x", "--with=y", Dir});
+        spawn.Input = list;
+        const TRun run = Spawn(spawn);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(SortedLines(run.Err),
+                  std::vector<std::string>({"quillbatch-batch: ../a0.htm: a listed name must not go up with \"..\"",
+                                            "quillbatch-batch: /etc/hostname: not beneath " + Dir,
+                                            "quillbatch-batch: folder: not a regular file",
+                                            "quillbatch-batch: missing.htm: No such file or directory",
+                                            "quillbatch-batch: pipe.htm: not a regular file"}));
+        TFiles tree = Tree();
+        tree.erase("pipe.htm");
+        EXPECT_EQ(tree, after);
+    }
 }
 
 struct TUsageCase {
