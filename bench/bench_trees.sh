@@ -19,8 +19,9 @@
 #    run (names only, a text in no name, --dry-run, no journal) must count as
 #    many files as git lists.
 # 2. --files-from: the 20,000 files of d00..d19, listed (git ls-files -z) and
-#    handed over with -0, against the scan of d00..d19 (--subfolders), both a
-#    names-only dry run as above.
+#    handed over with -0, against the scan of d00..d19 (--subfolders, the
+#    other folders, build/ and the *.o files excluded), both a names-only dry
+#    run as above; in each round one right after the other.
 set -eu
 
 BUILD=${1:-build}
@@ -55,17 +56,7 @@ if [ ! -f "$BASE/.complete" ]; then
 fi
 
 now() { date +%s%N; }
-# best_ms COMMAND...: the best wall time of ROUNDS runs, in ms, after a warm-up.
-best_ms() {
-    "$@" > /dev/null 2>&1 || true
-    local best="" t0 t1 ms
-    for _ in $(seq "$ROUNDS"); do
-        t0=$(now); "$@" > /dev/null 2>&1 || true; t1=$(now)
-        ms=$(( (t1 - t0) / 1000 ))
-        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-    done
-    awk -v us="$best" 'BEGIN { printf "%.1f", us / 1000 }'
-}
+ms_of() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 # A run that lists the files, looks at each name and writes nothing.
 names_run() { "$EXE" --names-only --replace=QQQQQ --with=x --dry-run --no-journal --mask='*' "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -82,7 +73,19 @@ git ls-files -z -co --exclude-standard d0? d1? > "$BASE/list20k"
 list_count=$(tr -cd '\0' < "$BASE/list20k" | wc -c)
 echo
 echo "$list_count files of d00..d19; best of $ROUNDS, warm cache"
-t_list=$(best_ms names_run --files-from="$BASE/list20k" -0 .)
-t_scan20=$(best_ms names_run --subfolders --exclude='d[2-9]?' --exclude=build --exclude='*.o' .)
+# Round by round, one after the other, so that the load of the machine
+# weighs on both alike.
+list_run() { names_run --files-from="$BASE/list20k" -0 .; }
+scan_run() { names_run --subfolders --exclude='d[2-9]?' --exclude=build --exclude='*.o' .; }
+list_run > /dev/null; scan_run > /dev/null
+t_list="" t_scan20=""
+for _ in $(seq "$ROUNDS"); do
+    t0=$(now); list_run > /dev/null; t1=$(now); scan_run > /dev/null; t2=$(now)
+    a=$(( (t1 - t0) / 1000 )) b=$(( (t2 - t1) / 1000 ))
+    if [ -z "$t_list" ] || [ "$a" -lt "$t_list" ]; then t_list=$a; fi
+    if [ -z "$t_scan20" ] || [ "$b" -lt "$t_scan20" ]; then t_scan20=$b; fi
+done
+t_list=$(ms_of "$t_list")
+t_scan20=$(ms_of "$t_scan20")
 printf '  %-58s %9s ms\n' "quillbatch-batch --subfolders, d00..d19 (the scan)" "$t_scan20"
 printf '  %-58s %9s ms  %s x the scan (goal <= 1.00)\n' "quillbatch-batch --files-from=LIST -0, the same files" "$t_list" "$(ratio "$t_list" "$t_scan20")"
