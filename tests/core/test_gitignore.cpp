@@ -4,6 +4,7 @@
 
 #include "discovery/folderwalk.h"
 #include "discovery/gitignore.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +21,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class GitIgnoreWalk : public ::testing::Test {
+class GitIgnoreWalk : public TempFolderTest {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/qb-gitignore-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        Root = templ;
+        TempFolderTest::SetUp();
         setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
         setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
     }
     void TearDown() override {
         unsetenv("GIT_CONFIG_GLOBAL");
         unsetenv("GIT_CONFIG_NOSYSTEM");
-        fs::remove_all(Root);
+        TempFolderTest::TearDown();
     }
 
-    void Make(const std::string& relative, const std::string& bytes = "x") {
-        const fs::path path = fs::path(Root) / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << bytes;
-    }
     int Git(const std::string& args) { return std::system(("git -C '" + Root + "' " + args + " >/dev/null 2>&1").c_str()); }
 
     std::vector<std::string> Walk(TGitIgnore* ignore) {
@@ -70,8 +64,6 @@ protected:
             ignored.insert(text.substr(start, end - start));
         return ignored;
     }
-
-    std::string Root;
 };
 
 TEST_F(GitIgnoreWalk, KeepsThePlainWalkLessWhatGitIgnores) {

@@ -2,34 +2,20 @@
 // unless asked for, and the names the user excludes, with all beneath them.
 
 #include "discovery/folderwalk.h"
+#include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <stdlib.h>
 
 using namespace qb;
-namespace fs = std::filesystem;
 
 namespace {
 
-class WalkRules : public ::testing::Test {
+class WalkRules : public TempFolderTest {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/qb-rules-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        Root = templ;
-    }
-    void TearDown() override { fs::remove_all(Root); }
-
     void Make(const std::vector<std::string>& files) {
-        for (const std::string& relative : files) {
-            const fs::path path = fs::path(Root) / relative;
-            fs::create_directories(path.parent_path());
-            std::ofstream(path) << "x";
-        }
+        for (const std::string& relative : files) TempFolderTest::Make(relative);
     }
 
     // The files found, below Root, sorted.
@@ -42,8 +28,6 @@ protected:
         std::sort(found.begin(), found.end());
         return found;
     }
-
-    std::string Root;
 };
 
 // The tree of a work folder under each kind of version control, plus names
