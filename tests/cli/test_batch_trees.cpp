@@ -86,7 +86,14 @@ TEST_F(BatchTrees, RepositoryLeftWholeUnlessAsked) {
     const std::string copy = CopyTree("copy");
 
     // "core" is in .git/config, "e" in nearly every file the repository has.
-    TRun run = Run({"--mask=*", "--subfolders", "--replace=e", "--with=E"});
+    // The diff shows what the run will do: the work tree's files only.
+    TRun run = Run({"--mask=*", "--subfolders", "--replace=e", "--with=E", "--diff"});
+    EXPECT_EQ(run.Status, 3) << run.Err;
+    std::vector<std::string> headers;
+    for (const std::string& line : SortedLines(run.Out))
+        if (line.starts_with("+++ ")) headers.push_back(line);
+    EXPECT_EQ(headers, std::vector<std::string>({"+++ b/notes.txt", "+++ b/page.htm"}));
+    run = Run({"--mask=*", "--subfolders", "--replace=e", "--with=E"});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(TreeOf(Dir + "/.git"), before);
     const TFiles after = Tree();
