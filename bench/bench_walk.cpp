@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchtiming.h"
 #include "discovery/folderwalk.h"
 #include "discovery/tfilelistchunk.h"
 
@@ -88,34 +89,9 @@ bool EnsureTree(const std::string& root) {
 
 // ---- timing --------------------------------------------------------------------
 
-double BestMs(const std::function<void()>& run) {
-    run();  // warms the cache
-    double best = 1e300;
-    for (int i = 0; i < Repeats; ++i) {
-        const auto start = TClock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double, std::milli>(TClock::now() - start).count());
-    }
-    return best;
-}
-
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-long CountLines(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    long lines = 0;
-    for (int c; (c = std::fgetc(pipe)) != EOF;)
-        lines += c == '\n';
-    pclose(pipe);
-    return lines;
-}
+double BestMs(const std::function<void()>& run) { return qbbench::BestMs(run, Repeats); }
+using qbbench::CountLines;
+using qbbench::Quoted;
 
 // ---- memory, measured in a fresh process -----------------------------------------
 

@@ -1,5 +1,6 @@
 #include "discovery/folderwalk.h"
 
+#include "discovery/gitignore.h"
 #include "platform/safefile.h"
 
 #include <dirent.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace qb {
 
@@ -61,9 +63,9 @@ class TWalker {
 public:
     TWalker(std::string folderPath, bool subfolders, const TScanMask& mask,
             const std::atomic<bool>& stopRequested, const TFoundFileProc& onFound,
-            const TUnreadableFolderProc& onUnreadable)
+            const TUnreadableFolderProc& onUnreadable, const TWalkRules& rules)
         : FPath(std::move(folderPath)), FSubfolders(subfolders), FMask(mask),
-          FStopRequested(stopRequested), FOnFound(onFound), FOnUnreadable(onUnreadable) {}
+          FStopRequested(stopRequested), FOnFound(onFound), FOnUnreadable(onUnreadable), FRules(rules) {}
 
     // Walks the folder open as fd (taken over) whose path, ending with "/",
     // is in FPath. A stop ends every level: the flag, once set, stays set
@@ -76,46 +78,100 @@ public:
             return;
         }
         const size_t base = FPath.size();
+        if (FRules.Ignore) {
+            WalkAsked(dir.get(), base);
+            return;
+        }
+        const int dirFd = dirfd(dir.get());
         errno = 0;
         while (const dirent* entry = readdir(dir.get())) {
-            Visit(dirfd(dir.get()), *entry, base);
+            const TEntryKind kind = KindOfEntry(dirFd, *entry);
+            if (Wanted(kind, entry->d_name))
+                Take(dirFd, kind, entry->d_name, base);
             if (FStopRequested.load(std::memory_order_acquire))
                 return;
             errno = 0;
         }
+        ListingEnded(base);
+    }
+
+private:
+    // The folder listed whole first, then git asked about its names in one
+    // write; a folder is entered once git's answer about it is in, and the
+    // files are held until theirs are (see TGitIgnore).
+    void WalkAsked(DIR* dir, size_t base) {
+        TGitIgnore& ignore = *FRules.Ignore;
+        const int dirFd = dirfd(dir);
+        std::vector<std::pair<std::string, TEntryKind>> wanted;
+        errno = 0;
+        while (const dirent* entry = readdir(dir)) {
+            const TEntryKind kind = KindOfEntry(dirFd, *entry);
+            if (Wanted(kind, entry->d_name))
+                wanted.emplace_back(entry->d_name, kind);
+            errno = 0;
+        }
+        ListingEnded(base);
+        std::vector<long> tickets;
+        tickets.reserve(wanted.size());
+        for (const auto& [name, kind] : wanted) {
+            FPath.resize(base);
+            tickets.push_back(ignore.Ask(FPath.append(name), kind == TEntryKind::Folder));
+        }
+        ignore.Send();
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            const char* name = wanted[i].first.c_str();
+            const TEntryKind kind = wanted[i].second;
+            if (kind == TEntryKind::Folder) {
+                if (!ignore.IsIgnored(tickets[i]))
+                    EnterFolder(dirFd, name, base);
+            } else if (kind == TEntryKind::File || LinkCountsAsFile(dirFd, name)) {
+                FPath.resize(base);
+                ignore.Hold(FPath.append(name), tickets[i]);
+            }
+            ignore.Release(FOnFound, false);
+            if (FStopRequested.load(std::memory_order_acquire))
+                return;
+        }
+    }
+
+    void ListingEnded(size_t base) {
         if (errno != 0) {  // the listing broke off
             FPath.resize(base);
             Unreadable(errno);
         }
     }
 
-private:
-    void Visit(int dirFd, const dirent& entry, size_t base) {
-        const char* name = entry.d_name;
+    // Whether an entry is one to enter or to list, by its name and kind.
+    bool Wanted(TEntryKind kind, const char* name) const {
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            return;
-        switch (KindOfEntry(dirFd, entry)) {
-            case TEntryKind::Folder:
-                if (FSubfolders)
-                    EnterFolder(dirFd, name, base);
-                break;
+            return false;
+        switch (kind) {
+            case TEntryKind::Folder: return FSubfolders && !FRules.LeavesOut(name);
             case TEntryKind::File:
-                if (Listed(name))
-                    Found(name, base);
-                break;
+            case TEntryKind::Link: return Listed(name);
+            case TEntryKind::Other: break;
+        }
+        return false;
+    }
+
+    void Take(int dirFd, TEntryKind kind, const char* name, size_t base) {
+        switch (kind) {
+            case TEntryKind::Folder: EnterFolder(dirFd, name, base); break;
+            case TEntryKind::File: Found(name, base); break;
+            // Matched by name first: most links are then never followed.
             case TEntryKind::Link:
-                // The name first: most links are then never followed.
-                if (Listed(name) && LinkCountsAsFile(dirFd, name))
+                if (LinkCountsAsFile(dirFd, name))
                     Found(name, base);
                 break;
-            case TEntryKind::Other:
-                break;
+            case TEntryKind::Other: break;
         }
     }
 
     // A save's temporary file matches the mask of the file it replaces, but
     // must never be edited: it is being written, or a crash left it behind.
-    bool Listed(const char* name) const { return FMask.Matches(name) && !IsSaveTemporaryName(name); }
+    bool Listed(const char* name) const {
+        return FMask.Matches(name) && !IsSaveTemporaryName(name) && !FRules.LeavesOut(name);
+    }
 
     void EnterFolder(int dirFd, const char* name, size_t base) {
         // O_NOFOLLOW: an entry swapped for a link since it was listed is not entered.
@@ -146,13 +202,14 @@ private:
     const std::atomic<bool>& FStopRequested;
     const TFoundFileProc& FOnFound;
     const TUnreadableFolderProc& FOnUnreadable;
+    const TWalkRules& FRules;
 };
 
 }  // namespace
 
 void WalkFolder(const std::string& folder, bool subfolders, const TScanMask& mask,
                 const std::atomic<bool>& stopRequested, const TFoundFileProc& onFound,
-                const TUnreadableFolderProc& onUnreadable) {
+                const TUnreadableFolderProc& onUnreadable, const TWalkRules& rules) {
     if (!mask.IsValid() || folder.empty())
         return;
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -164,7 +221,9 @@ void WalkFolder(const std::string& folder, bool subfolders, const TScanMask& mas
     std::string path = folder;
     if (path.back() != '/')
         path.push_back('/');
-    TWalker(std::move(path), subfolders, mask, stopRequested, onFound, onUnreadable).Walk(fd);
+    TWalker(std::move(path), subfolders, mask, stopRequested, onFound, onUnreadable, rules).Walk(fd);
+    if (rules.Ignore && !stopRequested.load(std::memory_order_acquire))
+        rules.Ignore->Release(onFound, true);
 }
 
 }  // namespace qb

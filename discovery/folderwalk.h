@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "discovery/scanmask.h"
+#include "discovery/walkrules.h"
 
 namespace qb {
 
@@ -32,9 +33,11 @@ using TUnreadableFolderProc = std::function<void(std::string_view folderPath, in
 //   passed to onUnreadable, when given.
 // - stopRequested is checked after each entry; once set, the whole walk ends.
 // - An invalid mask finds nothing.
-// Errors thrown by onFound leave the walk (every open folder is closed).
+// - rules leave out version-control folders (unless asked), excluded names
+//   and what git ignores; see TWalkRules.
+// Errors thrown by onFound or by the rules leave the walk (every open folder is closed).
 void WalkFolder(const std::string& folder, bool subfolders, const TScanMask& mask,
                 const std::atomic<bool>& stopRequested, const TFoundFileProc& onFound,
-                const TUnreadableFolderProc& onUnreadable = {});
+                const TUnreadableFolderProc& onUnreadable = {}, const TWalkRules& rules = TWalkRules());
 
 }  // namespace qb

@@ -3,7 +3,7 @@
 # Packages given as arguments are installed too (e.g. clang for the fuzzers).
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev libxxhash-dev libpcre2-dev
-      xvfb xauth fonts-dejavu-core patch e2fsprogs mount "$@")
+      xvfb xauth fonts-dejavu-core patch e2fsprogs mount git "$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,7 @@
 #include "app/batch/batchdiff.h"
 
 #include "app/batch/batchreport.h"
-#include "discovery/folderwalk.h"
+#include "app/batch/batchlist.h"
 #include "platform/quotedname.h"
 #include "transform/preview.h"
 #include "transform/unifieddiff.h"
@@ -51,13 +51,16 @@ int RunBatchDiff(const TBatchOptions& options) {
     std::atomic<bool> stop{false};
     std::vector<std::string> list;
     bool failed = false;
-    WalkFolder(
-        options.Folder, options.Subfolders, TScanMask::Compile(options.Mask), stop,
-        [&](std::string_view path) { list.emplace_back(path); },
-        [&](std::string_view folder, int error) {
-            Note("cannot read folder " + QuotedName(folder) + ": " + std::strerror(error));
+    const std::string unlisted = ListBatchFiles(
+        options, stop, [&](std::string_view path) { list.emplace_back(path); },
+        [&](const std::string& failure, bool) {
+            Note(failure);
             failed = true;
         });
+    if (!unlisted.empty()) {
+        Note(unlisted);
+        return ExitBadUsage;
+    }
 
     TRunPreview preview(options.Transform, TPreviewDetail::Bytes, *options.Root);
     std::string out;

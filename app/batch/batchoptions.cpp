@@ -25,12 +25,18 @@ namespace {
 enum TOptionId : int {
     OptMask = 256, OptSubfolders, OptReplace, OptWith, OptInsert, OptAfter,
     OptNames, OptNamesOnly, OptDryRun, OptSync, OptJobs, OptHelp, OptVersion,
-    OptDiff, OptColor, OptNoJournal, OptUndo, OptListRuns, OptEvery, OptPreserveCase, OptEncoding
+    OptDiff, OptColor, OptNoJournal, OptUndo, OptListRuns, OptEvery, OptPreserveCase, OptEncoding,
+    OptExclude, OptIncludeVcs, OptGitIgnore, OptFilesFrom
 };
 
 const option LongOptions[] = {
     {"mask", required_argument, nullptr, OptMask},
     {"subfolders", no_argument, nullptr, OptSubfolders},
+    {"exclude", required_argument, nullptr, OptExclude},
+    {"include-vcs", no_argument, nullptr, OptIncludeVcs},
+    {"gitignore", no_argument, nullptr, OptGitIgnore},
+    {"files-from", required_argument, nullptr, OptFilesFrom},
+    {"null", no_argument, nullptr, '0'},
     {"replace", required_argument, nullptr, OptReplace},
     {"with", required_argument, nullptr, OptWith},
     {"insert", required_argument, nullptr, OptInsert},
@@ -126,6 +132,15 @@ std::string JournalActionConflict(const std::vector<int>& given) {
     return std::string();
 }
 
+// A list of files replaces the walk, so the options that steer the walk
+// would be silently ignored beside it.
+std::string FileListConflict(const TBatchOptions& o) {
+    if (o.FilesFrom.empty()) return o.NulSeparated ? "--null (-0) goes with --files-from only" : std::string();
+    if (o.Subfolders) return "--subfolders does not go with --files-from";
+    if (o.GitIgnore) return "--gitignore does not go with --files-from";
+    return std::string();
+}
+
 }  // namespace
 
 TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
@@ -137,10 +152,18 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
     optind = 1;
     int id;
     std::vector<int> given;
-    while ((id = getopt_long(argc, argv, ":hEiw", LongOptions, nullptr)) != -1) {
+    while ((id = getopt_long(argc, argv, ":hEiw0", LongOptions, nullptr)) != -1) {
         given.push_back(id);
         switch (id) {
-        case OptMask: o.Mask = optarg; break;
+        case OptMask: o.Mask = optarg; o.MaskGiven = true; break;
+        case OptExclude: o.Excludes.emplace_back(optarg); break;
+        case OptIncludeVcs: o.IncludeVcs = true; break;
+        case OptGitIgnore: o.GitIgnore = true; break;
+        case OptFilesFrom:
+            if (!*optarg) return BadUsage("--files-from needs a file name, or - for standard input");
+            o.FilesFrom = optarg;
+            break;
+        case '0': o.NulSeparated = true; break;
         case OptSubfolders: o.Subfolders = true; break;
         case OptReplace: t.ReplaceEnabled = true; t.ReplaceText = optarg; break;
         case OptWith: with = true; t.WithText = optarg; break;
@@ -215,6 +238,9 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
     // A pattern that cannot be compiled stops the run before any file.
     if (std::string problem = MatchingProblem(t); !problem.empty()) return BadUsage(problem);
     if (!TScanMask::Compile(o.Mask).IsValid()) return BadUsage("invalid mask '" + o.Mask + "'");
+    for (const std::string& mask : o.Excludes)
+        if (!TScanMask::Compile(mask).IsValid()) return BadUsage("invalid mask '" + mask + "' of --exclude");
+    if (std::string error = FileListConflict(o); !error.empty()) return BadUsage(error);
     if (o.Diff && o.DryRun) return BadUsage("--diff and --dry-run do not go together");
     if (o.Jobs == 0) o.Jobs = ProcessorCount();
     return line;
@@ -232,6 +258,20 @@ Files:
                            in either case, all others exactly; ";" and ","
                            are ordinary characters
       --subfolders       include the files of all subfolders
+      --exclude=MASK     leave out every file and folder whose name matches
+                           MASK (same rules as --mask); may be given several
+                           times
+      --include-vcs      also enter the folders of version control (.git, .hg,
+                           .svn, .bzr, _darcs), which are left alone otherwise
+      --gitignore        leave out what git ignores in FOLDER's work tree, as
+                           `git check-ignore` says (.gitignore files,
+                           .git/info/exclude, the user's excludes file)
+      --files-from=FILE  edit the files named in FILE ("-": standard input),
+                           one per line, instead of scanning FOLDER; names are
+                           taken relative to FOLDER, or absolute beneath it;
+                           --mask filters them only when given
+  -0, --null             the names of --files-from end with NUL, not a line
+                           feed (for find -print0, git ls-files -z, rg -l -0)
 Edits (one or both; Replace runs first):
       --replace=TEXT     replace every occurrence of TEXT ...
       --with=TEXT          ... by this text (may be empty)
@@ -312,7 +352,11 @@ an existing file; a "/" in the new name moves the file into that folder, which
 must exist. When a rename fails, the file keeps its name and its changed text
 is still saved. A file met under several names (links to one file) is done
 once, under the first name. A subfolder that cannot be read is named and the
-run goes on.
+run goes on. The folders of version control (.git, .hg, .svn, .bzr, _darcs)
+hold the repository itself and are never entered, nor are files beneath them
+in a --files-from list taken, unless --include-vcs is given. A listed name
+that does not exist, is not a regular file or is not beneath FOLDER is named,
+and the run goes on without it.
 
 Each run keeps the files it replaces in a run journal, under
 $XDG_STATE_HOME/quillbatch/runs (~/.local/state/quillbatch/runs when unset): the
@@ -332,10 +376,11 @@ with their reason; progress is shown there when it is a terminal.
 Exit status:
   0  every file went through
   1  some files failed (a pattern that gave up on one among them), a
-     subfolder could not be read, or the saved files could not be put on
-     the disk
+     subfolder could not be read, a listed file was missing, or the saved
+     files could not be put on the disk
   2  bad usage, an invalid mask or pattern, a folder that does not exist or
-     cannot be read, or a run journal that is not to be trusted (nothing was
+     cannot be read, a file list that cannot be read, --gitignore outside a
+     git work tree, or a run journal that is not to be trusted (nothing was
      done)
   3  with --diff: something would change (0: nothing would)
 Interrupted (Ctrl+C): the run stops after the files in hand, prints the summary

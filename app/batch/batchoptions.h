@@ -4,6 +4,7 @@
 #include "transform/transformoptions.h"
 
 #include <string>
+#include <vector>
 
 namespace qb {
 
@@ -21,6 +22,15 @@ struct TBatchOptions {
     std::string Folder = ".";
     std::string Mask = "*.htm*";
     bool Subfolders = false;
+    bool MaskGiven = false;  // --mask was given (it then filters --files-from too)
+    // Files and folders whose names match one of these are left out (--exclude).
+    std::vector<std::string> Excludes;
+    bool IncludeVcs = false;  // enter .git, .hg, .svn, .bzr and _darcs
+    bool GitIgnore = false;   // leave out what git ignores
+    // --files-from: the files to edit, listed in this file ("-": standard
+    // input) instead of scanned; one per line, or NUL-separated (--null).
+    std::string FilesFrom;
+    bool NulSeparated = false;
     bool DryRun = false;
     // Each saved file is put on the disk before the next (--sync=each), or
     // all of them once at the end (--sync=end, the default).

@@ -2,11 +2,10 @@
 
 #include "app/batch/batchdiff.h"
 #include "app/batch/batchfile.h"
+#include "app/batch/batchlist.h"
 #include "app/batch/batchpool.h"
 #include "app/batch/batchprogress.h"
 #include "app/batch/batchreport.h"
-#include "discovery/folderwalk.h"
-#include "discovery/scanmask.h"
 #include "discovery/tfilelistchunk.h"
 #include "platform/filesystemsync.h"
 #include "platform/quotedname.h"
@@ -88,15 +87,21 @@ int RunBatch(const TBatchOptions& given) {
     // The whole list first, as a scan does before All: a file renamed into a
     // folder not yet walked must not come up a second time.
     TFileListChunk list;
-    WalkFolder(
-        options.Folder, options.Subfolders, TScanMask::Compile(options.Mask), StopRequested,
+    const std::string unlisted = ListBatchFiles(
+        options, StopRequested,
         [&](std::string_view path) {
             list.Add(path);
             progress.Scanning(static_cast<std::size_t>(list.GetCount()));
         },
-        [&](std::string_view folder, int error) {
-            report.FolderFailure("cannot read folder " + QuotedName(folder) + ": " + std::strerror(error));
+        [&](const std::string& failure, bool folder) {
+            if (folder) report.FolderFailure(failure);
+            else report.Failure(failure);
         });
+    if (!unlisted.empty()) {
+        progress.Clear();
+        PrintError(unlisted);
+        return ExitBadUsage;
+    }
 
     const int32_t count = list.GetCount();
     // What the run wrote or renamed, put on the disk when it ends (--sync=end).

@@ -149,6 +149,7 @@ void ApplySettings(TMainForm& f, const TIniFile& ini) {
     f.EveryOccurrence1->setChecked(flag("EveryOccurrence", false));
     f.PreserveCase1->setChecked(flag("PreserveCase", false));
     f.EncodingMenu->Choose(ini.ReadString(Section, "Encoding", ""));  // of files that declare none
+    f.IncludeVcsFolders1->setChecked(flag("IncludeVcsFolders", false));
     ApplyGeometry(f, ini);
 }
 
@@ -197,6 +198,7 @@ void WriteSettings(TMainForm& f, TIniFile& ini) {
     ini.WriteBool(Section, "EveryOccurrence", f.EveryOccurrence1->isChecked());
     ini.WriteBool(Section, "PreserveCase", f.PreserveCase1->isChecked());
     ini.WriteString(Section, "Encoding", f.EncodingMenu->Named());
+    ini.WriteBool(Section, "IncludeVcsFolders", f.IncludeVcsFolders1->isChecked());
 }
 
 }  // namespace

@@ -401,6 +401,8 @@ void TMainForm::CreateMenus() {
     const int encodingLeft = SpeedButton5->geometry().right() + 6;
     EncodingMenu = new TEncodingMenu(Format1, Panel4, QRect(encodingLeft, CheckBox8->y(), SpeedButton3->x() - 4 - encodingLeft,
                                                            CheckBox8->height()));
+    IncludeVcsFolders1 = plainItem(Format1, "IncludeVcsFolders1", "Include Version-Control Folders", -1);
+    IncludeVcsFolders1->setCheckable(true);
     CreatePatternItems(Format1);
 
     Exit2 = bar->addMenu("&?");

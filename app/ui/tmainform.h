@@ -188,6 +188,7 @@ public:
     // How occurrences are found (Format menu; transform/ui/patternitems.cpp).
     QAction *RegularExpressions1 = nullptr, *MatchCase1 = nullptr, *WholeWords1 = nullptr,
             *EveryOccurrence1 = nullptr, *PreserveCase1 = nullptr;
+    QAction* IncludeVcsFolders1 = nullptr;  // checked: the scan enters .git and its kind
     QAction *Help1 = nullptr, *SendFeedback1 = nullptr, *Reportbug1 = nullptr, *About1 = nullptr;
     QAction* Visittheprogramwebpage1 = nullptr;
     QMenu* PopupMenu1 = nullptr;

@@ -32,10 +32,11 @@ constexpr int ViewUpdateIntervalMs = 30;
 
 // The worker's body. Errors end the walk and are dropped; the window learns
 // of the end through the busy flag and a quit of its waiting loop.
-void ScanThreadProc(const std::string& folder, bool subfolders, const TScanMask& mask,
+void ScanThreadProc(const std::string& folder, bool subfolders, const TScanMask& mask, const TWalkRules& rules,
                     const std::atomic<bool>& stopRequested, TFileListChunk& list, QEventLoop& loop) {
     try {
-        WalkFolder(folder, subfolders, mask, stopRequested, [&list](std::string_view path) { list.Add(path); });
+        WalkFolder(
+            folder, subfolders, mask, stopRequested, [&list](std::string_view path) { list.Add(path); }, {}, rules);
     } catch (...) {
     }
     ScanWorkerBusy = false;
@@ -84,6 +85,8 @@ void TMainForm::ScanExecute() {
     {
         const TScanMask mask = TScanMask::Compile(ScanMask);
         const bool subfolders = ScanSubfolders;
+        TWalkRules rules;
+        rules.IncludeVcsFolders = IncludeVcsFolders1->isChecked();
         QEventLoop loop;
         QTimer viewUpdates;
         viewUpdates.setInterval(ViewUpdateIntervalMs);
@@ -92,7 +95,7 @@ void TMainForm::ScanExecute() {
         TWorkerJoin join{worker, StopRequested};
         ScanWorkerBusy = true;
         try {
-            worker = std::thread(ScanThreadProc, std::cref(folder), subfolders, std::cref(mask),
+            worker = std::thread(ScanThreadProc, std::cref(folder), subfolders, std::cref(mask), std::cref(rules),
                                  std::cref(StopRequested), std::ref(*FileList), std::ref(loop));
         } catch (const std::system_error&) {
             ScanWorkerBusy = false;  // no worker: the scan ends with an empty list

@@ -21,6 +21,8 @@
 #include <grp.h>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +50,9 @@ struct TSpawn {
     long AddressSpaceLimit = -1;   // RLIMIT_AS for the child; -1: unchanged
     uid_t User = 0;                // another user (and group) for the child; 0: unchanged
     std::vector<std::string> Prefix;  // a command that runs the program (e.g. a tracer)
+    // Given on standard input (a pipe, written whole before the output is
+    // read: keep it below the pipe's 64 KB); unset: the test's own input.
+    std::optional<std::string> Input;
     // Called whenever standard output grew; may signal the child.
     std::function<void(pid_t, const std::string& out)> OnOutput;
 };
@@ -60,7 +65,11 @@ inline TRun Spawn(const TSpawn& spawn) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    int out[2], err[2];
+    int out[2], err[2], in[2] = {-1, -1};
+    if (spawn.Input && pipe2(in, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe";
         return {};
@@ -69,6 +78,7 @@ inline TRun Spawn(const TSpawn& spawn) {
     if (pid == 0) {
         dup2(out[1], 1);
         dup2(err[1], 2);
+        if (spawn.Input) dup2(in[0], 0);
         if (!spawn.WorkDir.empty() && chdir(spawn.WorkDir.c_str()) != 0) _exit(126);
         if (spawn.FileSizeLimit >= 0) {
             signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
@@ -86,6 +96,11 @@ inline TRun Spawn(const TSpawn& spawn) {
     }
     close(out[1]);
     close(err[1]);
+    if (spawn.Input) {
+        close(in[0]);
+        EXPECT_EQ(write(in[1], spawn.Input->data(), spawn.Input->size()), static_cast<ssize_t>(spawn.Input->size()));
+        close(in[1]);
+    }
     TRun run;
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&run.Out, &run.Err};

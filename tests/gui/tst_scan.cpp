@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
 #include <functional>
@@ -129,6 +130,35 @@ private slots:
             }
         FBigTreeOrder = ListingOrder(FBigTree, true);
         QCOMPARE(FBigTreeOrder.size(), size_t(5000));
+    }
+
+    // A repository's own folder holds text files (config, hooks, refs) that a
+    // Scan with "*" would otherwise hand to All.
+    void VersionControlFoldersOnlyWhenAsked() {
+        TProgramFolder folder;
+        const std::string top = folder.DataDir + "repo";
+        WriteFile(top + "/page.htm", "");
+        WriteFile(top + "/.hg/hgrc", "");
+        WriteFile(top + "/sub/_darcs/format", "");
+        WriteFile(top + "/sub/note.txt", "");
+        QCOMPARE(std::system(("git init -q '" + top + "'").c_str()), 0);
+        QVERIFY(fs::exists(top + "/.git/config"));
+
+        TWindow w(folder);
+        WidenLeftPane(w);
+        QVERIFY(!w->IncludeVcsFolders1->isChecked());
+        ScanFolder(w, top, "*", true);
+        std::vector<std::string> listed = ListedPaths(*w.Form);
+        std::sort(listed.begin(), listed.end());
+        QCOMPARE(listed, std::vector<std::string>({top + "/page.htm", top + "/sub/note.txt"}));
+
+        w->IncludeVcsFolders1->setChecked(true);
+        ScanFolder(w, top, "*", true);
+        listed = ListedPaths(*w.Form);
+        auto has = [&](const std::string& rel) { return std::count(listed.begin(), listed.end(), top + "/" + rel) == 1; };
+        QVERIFY(has(".git/config") && has(".git/HEAD") && has(".hg/hgrc") && has("sub/_darcs/format"));
+        QVERIFY(has("page.htm") && has("sub/note.txt"));
+        w.CloseQuietly();
     }
 
     void ListFollowsTheFileSystemsListing_data() {

@@ -61,7 +61,7 @@ const std::vector<std::string> KeyOrder{
     "Drive", "Path", "Mask", "Replace", "With", "Insert", "After", "ReplaceEnabled", "InsertEnabled",
     "ProcessFilenames", "ProcessFilenamesOnly", "WordWrap", "FontName", "FontSize", "FontCharset",
     "AskConfirmation", "IncludeSubfolders", "WindowState", "Width", "Height", "Left", "Top", "SplitBarPosition",
-    "RunJournal", "RegularExpressions", "MatchCase", "WholeWords", "EveryOccurrence", "PreserveCase", "Encoding"};
+    "RunJournal", "RegularExpressions", "MatchCase", "WholeWords", "EveryOccurrence", "PreserveCase", "Encoding", "IncludeVcsFolders"};
 
 // The window's outer bounds as "Left Top Width Height".
 std::string Bounds(const QRect& r) {
@@ -162,7 +162,7 @@ private slots:
                                   "AskConfirmation=0\nIncludeSubfolders=1\nWindowState=0\n"
                                   "Width=900\nHeight=700\nLeft=30\nTop=40\nSplitBarPosition=250\nRunJournal=0\n"
                                   "RegularExpressions=1\nMatchCase=0\nWholeWords=1\nEveryOccurrence=1\n"
-                                  "PreserveCase=0\nEncoding=KOI8-R\n");
+                                  "PreserveCase=0\nEncoding=KOI8-R\nIncludeVcsFolders=1\n");
         TWindow w(folder);
 
         QCOMPARE(w->DirectoryListBox1->Directory(), sub);
@@ -189,10 +189,12 @@ private slots:
         QVERIFY(w->RegularExpressions1->isChecked() && !w->MatchCase1->isChecked());
         QVERIFY(w->WholeWords1->isChecked() && w->EveryOccurrence1->isChecked() && !w->PreserveCase1->isChecked());
         QCOMPARE(w->EncodingMenu->Named(), std::string("KOI8-R"));
+        QVERIFY(w->IncludeVcsFolders1->isChecked());
 
         // Changed by the user, then written back in place.
         w->Edit1->setText("*.md");
         w->CheckBox2->setChecked(false);
+        w->IncludeVcsFolders1->setChecked(false);
         w->SetWordWrapMode(true);
         w->SetProcessNames(false);
         w->Panel2->move(300, 0);
@@ -210,7 +212,8 @@ private slots:
                              {"WindowState", "0"}, {"Width", "900"}, {"Height", "700"}, {"Left", "60"},
                              {"Top", "70"}, {"SplitBarPosition", "300"}, {"RunJournal", "0"},
                              {"RegularExpressions", "1"}, {"MatchCase", "0"}, {"WholeWords", "0"},
-                             {"EveryOccurrence", "1"}, {"PreserveCase", "1"}, {"Encoding", "KOI8-R"}};
+                             {"EveryOccurrence", "1"}, {"PreserveCase", "1"}, {"Encoding", "KOI8-R"},
+                             {"IncludeVcsFolders", "0"}};
         QCOMPARE(Text(MainKeys(folder)), Text(expected));
     }
 

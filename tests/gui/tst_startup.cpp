@@ -256,11 +256,12 @@ private slots:
             QVERIFY2(!keys.contains(a->shortcut()), qPrintable(a->shortcut().toString()));
             keys.insert(a->shortcut());
         }
-        // Word wrap, font and encoding first, then the ways of finding occurrences.
-        QCOMPARE(texts(w->Format1), QStringList({"Word Wrap", "Font...", "Encoding of Undeclared Files", "-",
-                                                 "Regular Expressions", "Match Case", "Whole Words",
-                                                 "Every Occurrence", "Preserve Case"}));
+        // Word wrap, font, encoding and version control first, then the ways of finding occurrences.
+        QCOMPARE(texts(w->Format1), QStringList({"Word Wrap", "Font...", "Encoding of Undeclared Files",
+                                                 "Include Version-Control Folders", "-", "Regular Expressions",
+                                                 "Match Case", "Whole Words", "Every Occurrence", "Preserve Case"}));
         QVERIFY(w->MatchCase1->isChecked() && !w->RegularExpressions1->isChecked());
+        QVERIFY(w->IncludeVcsFolders1->isCheckable() && !w->IncludeVcsFolders1->isChecked());
         QCOMPARE(texts(w->Exit2), QStringList({"Help", "-", "Send Feedback", "Submit Bug Report...", "-", "About..."}));
         QCOMPARE(texts(w->Web1), QStringList({"Visit Homepage"}));
         QCOMPARE(texts(w->PopupMenu1), QStringList({"View File", "Run File", "-", "Scan"}));
