@@ -130,6 +130,7 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
     RunJournal = std::make_unique<TWindowRun>(*FPrompts);
     CreateMenus();
     ConnectHandlers();
+    SetUpKeyboard();
 
     // Initial state; the setters bring their controls in line.
     FileList = std::make_unique<TFileListChunk>();
@@ -639,6 +640,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
+    if (EditorKey(widget, key)) return true;
     // Escape is seen here before the focused control, which still gets it.
     if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && widget == QApplication::focusWidget())
         FormKeyPress(27);

@@ -341,6 +341,11 @@ private:
     void CreateCommands();
     void CreateMenus();
     void ConnectHandlers();
+    // Tab order and focus of every control (app/ui/keyboard.cpp).
+    void SetUpKeyboard();
+    // True when key, on its way to widget, is the window's to handle: Ctrl+Tab
+    // out of the editor, an Alt combination that would type a letter.
+    bool EditorKey(QWidget* widget, const QKeyEvent* key);
     QAction* NewCommand(const char* name, const char* caption, const char* hint,
                         const QKeySequence& shortcut, int picture);
     QAction* NewMenuItem(QMenu* menu, const char* name, QAction* command);

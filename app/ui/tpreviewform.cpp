@@ -79,10 +79,10 @@ TPreviewForm::TPreviewForm(QWidget* parent, const TTransformOptions& options, st
     Tree->setUniformRowHeights(true);
     layout->addWidget(Tree, 1);
     auto* buttons = new QHBoxLayout;
-    StopButton = new QPushButton("Stop", this);
-    AllButton = new QPushButton("All", this);
+    StopButton = new QPushButton("&Stop", this);
+    AllButton = new QPushButton("&All", this);
     AllButton->setToolTip("Transform all files");
-    auto* close = new QPushButton("Close", this);
+    auto* close = new QPushButton("&Close", this);
     buttons->addWidget(StopButton);
     buttons->addStretch(1);
     buttons->addWidget(AllButton);
