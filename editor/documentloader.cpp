@@ -171,10 +171,7 @@ TLoadResult LoadDocumentFrom(int fd, std::string& bytes, const std::string& name
         }
         TDocumentDecoder decoder(namedEncoding);
         result.Text.reserve(bytes.size());
-        if (!decoder.Append(bytes, result.Text) || !decoder.Finish(result.Text)) {
-            decoder.Append(bytes, result.Text);  // again, in the encoding the user named
-            decoder.Finish(result.Text);
-        }
+        decoder.DecodeAll(bytes, result.Text);
         TakeDecoding(decoder, result);
         result.ReadCount = 1;
     } catch (const std::bad_alloc&) {

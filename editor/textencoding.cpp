@@ -165,55 +165,34 @@ private:
     iconv_t Cd;
 };
 
-// Single-byte encodings (Latin-1, Windows-1252, KOI8-R, ...) are converted
-// through a table of what each byte becomes, made once from iconv itself: a
-// byte stands for one character on its own, so a byte whose character
-// converts back to it round-trips wherever it stands, and the check that
-// every byte of a file round-trips is the table's. Much faster than iconv
-// both ways over every file.
-struct TByteTable {
-    bool SingleByte = false;
-    std::array<std::array<char, 4>, 256> Out{};
-    std::array<unsigned char, 256> Length{};  // 0: the byte does not round-trip
-    bool AsciiKept = false;  // bytes 0 to 127 stand for themselves
-};
-
-TByteTable MakeByteTable(const std::string& name) {
-    TByteTable table;
+// Single-byte encodings are converted through their table: much faster than
+// iconv both ways over every file. Null: not a single-byte encoding.
+std::unique_ptr<TSingleByteTable> MakeByteTable(const std::string& name) {
+    auto table = std::make_unique<TSingleByteTable>();
     TConverter decode("UTF-8", name.c_str()), encode(name.c_str(), "UTF-8");
-    if (!decode.Valid() || !encode.Valid()) return table;
+    if (!decode.Valid() || !encode.Valid()) return nullptr;
     for (unsigned b = 0; b < 256; ++b) {
         const char byte = static_cast<char>(b);
         std::string text;
         if (!decode.Run(std::string_view(&byte, 1), text)) {
             // A byte that begins a longer sequence: no single-byte encoding.
-            if (decode.Errno == EINVAL) return table;
+            if (decode.Errno == EINVAL) return nullptr;
             continue;
         }
         if (text.empty() || text.size() > 4 || Utf8SequenceLength(text) != static_cast<int>(text.size()))
-            return table;  // no character of its own, or several
+            return nullptr;  // no character of its own, or several
         std::string back;
         if (!encode.Run(text, back) || back.size() != 1 || back[0] != byte) continue;
-        std::memcpy(table.Out[b].data(), text.data(), text.size());
-        table.Length[b] = static_cast<unsigned char>(text.size());
+        std::memcpy(table->Out[b].data(), text.data(), text.size());
+        table->Length[b] = static_cast<unsigned char>(text.size());
     }
-    table.SingleByte = true;
-    table.AsciiKept = true;
+    table->AsciiKept = true;
     for (unsigned b = 0; b < 128; ++b)
-        if (table.Length[b] != 1 || static_cast<unsigned char>(table.Out[b][0]) != b) table.AsciiKept = false;
+        if (table->Length[b] != 1 || static_cast<unsigned char>(table->Out[b][0]) != b) table->AsciiKept = false;
     return table;
 }
 
-const TByteTable& ByteTableOf(const std::string& name) {
-    static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<TByteTable>> tables;
-    const std::lock_guard<std::mutex> hold(lock);
-    std::unique_ptr<TByteTable>& table = tables[Folded(name)];
-    if (!table) table = std::make_unique<TByteTable>(MakeByteTable(name));
-    return *table;
-}
-
-bool DecodeWithTable(const TByteTable& table, std::string_view bytes, std::string& utf8) {
+bool DecodeWithTable(const TSingleByteTable& table, std::string_view bytes, std::string& utf8) {
     // The exact size first: a string four times the file, filled with zeros
     // and cut back, would cost more than the conversion.
     // Runs of ASCII, the bulk of most text, go eight bytes at a time where
@@ -366,10 +345,19 @@ bool EncodingKnown(const std::string& name) {
     return decode.Valid() && encode.Valid();
 }
 
+const TSingleByteTable* SingleByteTable(const std::string& name) {
+    if (name.empty()) return nullptr;  // iconv would take the locale's encoding
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<TSingleByteTable>> tables;
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto [it, added] = tables.try_emplace(Folded(name));
+    if (added) it->second = MakeByteTable(name);
+    return it->second.get();
+}
+
 bool DecodeExactly(std::string_view bytes, const std::string& name, std::string& utf8) {
     utf8.clear();
-    const TByteTable& table = ByteTableOf(name);
-    if (table.SingleByte) return DecodeWithTable(table, bytes, utf8);
+    if (const TSingleByteTable* table = SingleByteTable(name)) return DecodeWithTable(*table, bytes, utf8);
     TConverter decode("UTF-8", name.c_str()), encode(name.c_str(), "UTF-8");
     if (!decode.Valid() || !encode.Valid()) return false;
     utf8.reserve(bytes.size() * 2);

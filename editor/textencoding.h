@@ -10,6 +10,7 @@
 // Conversions go through the system's iconv, never with transliteration: a
 // character the encoding cannot hold is refused and named, not replaced.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,21 @@ std::string EncodingDisplayName(std::string_view name);
 
 // Whether iconv can convert between the encoding and UTF-8 both ways.
 bool EncodingKnown(const std::string& name);
+
+// Single-byte encodings (Latin-1, Windows-1252, KOI8-R, ...): what each byte
+// stands for, made once per encoding from iconv itself. A byte stands for one
+// character on its own, so a byte whose character converts back to it
+// round-trips wherever it stands, and the check that every byte of a file
+// round-trips is the table's.
+struct TSingleByteTable {
+    std::array<std::array<char, 4>, 256> Out{};  // the byte's character in UTF-8
+    std::array<unsigned char, 256> Length{};     // of Out; 0: the byte does not round-trip
+    bool AsciiKept = false;                      // bytes 0 to 127 stand for themselves
+};
+
+// The encoding's table; null for an encoding that is not single-byte, or
+// that iconv does not know.
+const TSingleByteTable* SingleByteTable(const std::string& name);
 
 // Converts bytes in the encoding into UTF-8. False when a byte sequence is
 // not text in the encoding, is cut short at the end, or the text would not

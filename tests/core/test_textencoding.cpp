@@ -71,6 +71,14 @@ const std::vector<TEncodedFile>& Files() {
          TEncodingProblem::None},
         {"an encoding the system does not know", "<meta charset=\"x-no-such\">a\n", "", false, "", "UTF-8",
          TEncodingProblem::Unknown},
+        // Through the encoding's table: a CR LF pair across the block edge,
+        // and an encoding with line breaks of its own (EBCDIC).
+        {"Windows-1252 named, CR LF across the block edge", std::string(4095, 'a') + "\r\n\x93q\x94\r\n", "cp1252",
+         true, std::string(4095, 'a') + "\n\xE2\x80\x9Cq\xE2\x80\x9D\n", "windows-1252", TEncodingProblem::None},
+        {"EBCDIC named, its own CR LF", "\xC1\xC2\x0D\x25\xC3", "IBM037", true, "AB\nC", "IBM037",
+         TEncodingProblem::None},
+        {"undeclared, named Windows-1252, a byte it leaves undefined", std::string(5000, 'a') + "\x93\x81", "cp1252",
+         false, "", "windows-1252", TEncodingProblem::Invalid},
         // Past the first block, so the block reader must start again.
         {"undeclared Latin-1 beyond the first block", std::string(6000, 'a') + "\xE9", "latin1", true,
          std::string(6000, 'a') + "\xC3\xA9", "ISO-8859-1", TEncodingProblem::None},
