@@ -6,10 +6,11 @@ void TDocumentDecoder::Begin(std::string_view head) {
     TDeclaredEncoding found = DeclaredEncoding(head);
     FDeclared = found.Declared;
     FEncoding = found.Encoding;
-    if (!found.UnknownName.empty()) {
-        // Nothing can be written in an encoding that cannot be converted to.
-        FProblem = TEncodingProblem::Unknown;
-        FUnknownName = found.UnknownName;
+    if (found.Refused != TEncodingProblem::None) {
+        // Nothing can be written in an encoding that cannot be converted to,
+        // nor safely in one whose bytes depend on those before them.
+        FProblem = found.Refused;
+        FRefusedName = found.RefusedName;
         FMode = TMode::Utf8;
     } else if (FEncoding.IsUtf8()) {
         FBomLeft = FEncoding.Bom.size();
@@ -54,12 +55,12 @@ bool TDocumentDecoder::TakeNamed(std::string& text) {
     // Not UTF-8 and nothing declared: the encoding the user named, from the start.
     text.resize(FTextStart);
     FEncoding = TTextEncoding{FNamed, std::string(), TEncodingSource::Named};
-    if (EncodingKnown(FNamed)) {
+    FProblem = EncodingRefusal(FNamed);
+    if (FProblem == TEncodingProblem::None) {
         UseEncoding();
         return true;
     }
-    FProblem = TEncodingProblem::Unknown;
-    FUnknownName = FNamed;
+    FRefusedName = FNamed;
     FEncoding = TTextEncoding();
     FFilter = TLoadFilter();
     FMode = TMode::Whole;

@@ -40,7 +40,8 @@ public:
     TLineBreakStyle Style() const { return FFilter.Style(); }
     const TTextEncoding& Encoding() const { return FEncoding; }
     TEncodingProblem Problem() const { return FProblem; }
-    const std::string& UnknownName() const { return FUnknownName; }
+    // The encoding's name behind Unknown or Stateful.
+    const std::string& RefusedName() const { return FRefusedName; }
 
 private:
     // Start: nothing read yet. Utf8: filtered as read. Table: a single-byte
@@ -64,7 +65,7 @@ private:
     TLoadFilter FFilter;
     TTextEncoding FEncoding;
     TEncodingProblem FProblem = TEncodingProblem::None;
-    std::string FUnknownName;
+    std::string FRefusedName;
 };
 
 }  // namespace qb

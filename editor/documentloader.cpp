@@ -117,7 +117,7 @@ void TakeDecoding(const TDocumentDecoder& decoder, TLoadResult& result) {
     result.NeededReplacement = decoder.NeededReplacement();
     result.Encoding = decoder.Encoding();
     result.EncodingProblem = decoder.Problem();
-    result.UnknownEncoding = decoder.UnknownName();
+    result.RefusedEncoding = decoder.RefusedName();
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ QAction* TEncodingMenu::AddChoice(const std::string& name, const QString& captio
 }
 
 void TEncodingMenu::Choose(const std::string& name) {
-    const bool known = !name.empty() && !IsUtf8Name(name) && EncodingKnown(name);
+    const bool known = !name.empty() && !IsUtf8Name(name) && EncodingRefusal(name) == TEncodingProblem::None;
     FNamed = known ? name : std::string();
     for (QAction* action : FGroup->actions())
         if (SameEncodingName(action->data().toString().toStdString(), FNamed)) {
@@ -89,7 +89,7 @@ void TEncodingMenu::Choose(const std::string& name) {
 void TEncodingMenu::ShowFile(const TDocumentDecoder& decoding) {
     const TTextEncoding& encoding = decoding.Encoding();
     const std::string problem =
-        EncodingProblemText(decoding.Problem(), encoding, decoding.UnknownName());
+        EncodingProblemText(decoding.Problem(), encoding, decoding.RefusedName());
     if (problem.empty()) {
         FLabel->setText(Q(encoding.Shown()));
         FLabel->setToolTip(Q("The file's encoding: " + encoding.Shown() + SourceNote(encoding.Source) +
