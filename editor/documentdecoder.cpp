@@ -41,6 +41,8 @@ bool TDocumentDecoder::Append(std::string_view bytes, std::string& text) {
         return true;
     }
     if (FMode == TMode::Table) {
+        if (FExpected) text.reserve(FTextStart + FExpected + FExpected / 4);
+        FExpected = 0;
         FFilter.Append(bytes, text);
         return true;
     }
@@ -92,6 +94,7 @@ bool TDocumentDecoder::Finish(std::string& text) {
 void TDocumentDecoder::DecodeAll(std::string_view bytes, std::string& text) {
     // In pieces: a file that turns out not to be UTF-8 starts again early.
     constexpr std::size_t Piece = 16 * DeclarationWindow;
+    ExpectSize(bytes.size());
     for (;;) {
         bool again = false;
         for (std::size_t at = 0; at < bytes.size() && !again; at += Piece)

@@ -31,6 +31,10 @@ public:
     bool Append(std::string_view bytes, std::string& text);
     // The end of the file. False as for Append: the file is to be fed again.
     bool Finish(std::string& text);
+    // The file's size, when known, so that the text of a single-byte file
+    // gets its room at once: usually a little more than the file, since
+    // its letters beyond ASCII take two or three bytes each.
+    void ExpectSize(std::size_t fileSize) { FExpected = fileSize; }
     // All of a file's bytes at once, fed again from the start when need be.
     void DecodeAll(std::string_view bytes, std::string& text);
 
@@ -61,6 +65,7 @@ private:
     bool FDeclared = false;        // a BOM or a declaration settled the encoding
     std::size_t FBomLeft = 0;      // bytes of a UTF-8 BOM still to skip
     std::size_t FTextStart = 0;    // the text's size before the first piece
+    std::size_t FExpected = 0;     // the file's size; 0 once room was made, or when unknown
     std::string FRaw;              // Whole: the file's bytes
     TLoadFilter FFilter;
     TTextEncoding FEncoding;

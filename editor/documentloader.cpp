@@ -60,6 +60,7 @@ bool TDocumentReader::Open(const std::string& path, std::string* error) {
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     Fd = fd;
     FileSize = static_cast<long long>(st.st_size);
+    Decoder.ExpectSize(static_cast<std::size_t>(FileSize));
     return true;
 }
 
@@ -72,6 +73,7 @@ void TDocumentReader::OpenFd(int fd) {
     Decoder = TDocumentDecoder(Named);
     struct stat st;
     FileSize = ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    Decoder.ExpectSize(static_cast<std::size_t>(FileSize));
     Fd = fd;
 }
 
