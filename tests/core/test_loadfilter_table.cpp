@@ -6,6 +6,7 @@
 #include "editor/loadfilter.h"
 #include "editor/textencoding.h"
 
+#include "filterpieces.h"
 #include "tests/common/textreference.h"
 
 #include <gtest/gtest.h>
@@ -75,15 +76,8 @@ TEST(LoadFilterTable, SingleByteFilesReadAsIconvAndTheTextRulesSay) {
             asUtf8.Append(utf8, ignored);
 
             TLoadFilter pieces(*table), whole(*table);
+            ASSERT_EQ(qbtest::FilterInPieces(pieces, bytes, random, 40), expected) << "round " << round;
             std::string text;
-            for (std::size_t at = 0; at < bytes.size();) {
-                const std::size_t piece = 1 + random() % 40;
-                pieces.Append(std::string_view(bytes).substr(at, piece), text);
-                at += piece;
-            }
-            pieces.Finish(text);
-            ASSERT_EQ(text, expected) << "round " << round;
-            text.clear();
             whole.Append(bytes, text);
             whole.Finish(text);
             ASSERT_EQ(text, expected) << "round " << round;
