@@ -60,6 +60,7 @@ bool TDocumentReader::Open(const std::string& path, std::string* error) {
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     Fd = fd;
     FileSize = static_cast<long long>(st.st_size);
+    Decoder.ExpectSize(static_cast<std::size_t>(FileSize));
     return true;
 }
 
@@ -72,6 +73,7 @@ void TDocumentReader::OpenFd(int fd) {
     Decoder = TDocumentDecoder(Named);
     struct stat st;
     FileSize = ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    Decoder.ExpectSize(static_cast<std::size_t>(FileSize));
     Fd = fd;
 }
 
@@ -117,7 +119,7 @@ void TakeDecoding(const TDocumentDecoder& decoder, TLoadResult& result) {
     result.NeededReplacement = decoder.NeededReplacement();
     result.Encoding = decoder.Encoding();
     result.EncodingProblem = decoder.Problem();
-    result.UnknownEncoding = decoder.UnknownName();
+    result.RefusedEncoding = decoder.RefusedName();
 }
 
 }  // namespace
@@ -171,10 +173,7 @@ TLoadResult LoadDocumentFrom(int fd, std::string& bytes, const std::string& name
         }
         TDocumentDecoder decoder(namedEncoding);
         result.Text.reserve(bytes.size());
-        if (!decoder.Append(bytes, result.Text) || !decoder.Finish(result.Text)) {
-            decoder.Append(bytes, result.Text);  // again, in the encoding the user named
-            decoder.Finish(result.Text);
-        }
+        decoder.DecodeAll(bytes, result.Text);
         TakeDecoding(decoder, result);
         result.ReadCount = 1;
     } catch (const std::bad_alloc&) {

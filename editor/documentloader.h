@@ -70,7 +70,7 @@ struct TLoadResult {
     bool NeededReplacement = false;
     TTextEncoding Encoding;
     TEncodingProblem EncodingProblem = TEncodingProblem::None;
-    std::string UnknownEncoding;  // the name behind EncodingProblem Unknown
+    std::string RefusedEncoding;  // the name behind EncodingProblem Unknown or Stateful
     int ReadCount = 0;
     explicit operator bool() const { return Error == TLoadError::None; }
 };

@@ -1,53 +1,15 @@
 #include "editor/loadfilter.h"
 
+#include "editor/loadfilterrules.h"
 #include "platform/utf8.h"
 
-#include <array>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#include <cstdint>
 #include <cstring>
 
 namespace qb {
 
 namespace {
 
-// Of the ASCII bytes, 32 and above stay, and of the control characters only
-// TAB, LF, VT and CR. The table covers ASCII only: other bytes stay when
-// they form well-formed UTF-8.
-constexpr bool KeptByte(unsigned c) {
-    return (c >= 32 && c < 128) || c == 9 || c == 10 || c == 11 || c == 13;
-}
-
-// A well-formed sequence that is still no text: the C1 controls (U+0080 to
-// U+009F, among them NEL, U+0085) and the line and paragraph separators
-// (U+2028, U+2029), which the editor widget would show as line breaks.
-bool NotText(const unsigned char* p, int length) {
-    if (length == 2) return p[0] == 0xC2 && p[1] < 0xA0;
-    return length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
-}
-
-// Why a byte or character was replaced: it is no text, or no UTF-8 at all;
-// an ASCII control character is no text in any encoding.
-constexpr unsigned char NotTextMark = 1, NotUtf8Mark = 2, ControlMark = 4;
-
-struct TByteTables {
-    std::array<char, 256> Out{};            // what the byte becomes in the text
-    std::array<unsigned char, 256> Bad{};   // the mark of a byte that had to be replaced
-};
-
-constexpr TByteTables MakeTables() {
-    TByteTables t;
-    for (unsigned c = 0; c < 256; ++c) {
-        t.Out[c] = KeptByte(c) ? static_cast<char>(c) : '?';
-        t.Bad[c] = KeptByte(c) ? 0 : (c < 0x80 ? NotTextMark | ControlMark : NotUtf8Mark);
-    }
-    t.Out['\r'] = '\n';
-    return t;
-}
-
-constexpr TByteTables Tables = MakeTables();
+using namespace loadfilter;
 
 struct TRun {
     std::size_t Length;  // bytes that need nothing but a copy
@@ -61,16 +23,10 @@ struct TRun {
 // more. Most text is such runs; a mismatch anywhere leaves the window to the
 // byte loop.
 TRun CopyableRun(const unsigned char* p) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Taken as signed, the bytes below 32 are the controls and 128-255
-    // together; TAB, LF and VT stay (CR does not, for its LF). Plain ASCII,
-    // the common case, is known after one mask.
-    const __m128i kept = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(9)),
-                                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(10)),
-                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(11))));
-    const unsigned special =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(kept, _mm_cmplt_epi8(v, _mm_set1_epi8(32)))));
+    // Plain ASCII, the common case, is known after one mask.
+    const unsigned special = NotPlainBytes(p);
     if (special == 0) return {16, true};
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
     const unsigned controls = special & ~high;
     std::size_t limit = controls ? static_cast<std::size_t>(__builtin_ctz(controls)) : 16;
@@ -104,9 +60,8 @@ TRun CopyableRun(const unsigned char* p) {
 }
 #else
 TRun CopyableRun(const unsigned char* p) {
-    for (std::size_t k = 0; k < 16; ++k)
-        if (p[k] >= 0x80 || !KeptByte(p[k]) || p[k] == '\r') return {k, false};
-    return {16, true};
+    const unsigned special = NotPlainBytes(p);
+    return {special ? static_cast<std::size_t>(__builtin_ctz(special)) : 16, special == 0};
 }
 #endif
 
@@ -115,6 +70,10 @@ TRun CopyableRun(const unsigned char* p) {
 void TLoadFilter::Append(std::string_view bytes, std::string& text) {
     if (bytes.empty()) return;
     if (StyleOpen) DetectStyle(bytes);
+    if (Rules) {
+        ConvertTable(bytes, text);
+        return;
+    }
     if (PendingLength == 0) {
         Convert(bytes, text, false);
         return;
@@ -193,7 +152,7 @@ void TLoadFilter::Convert(std::string_view bytes, std::string& text, bool final)
                 // Not text, or a character the editor would take for a
                 // control or a line break: one "?" for it.
                 out[j++] = '?';
-                bad |= length ? NotTextMark : NotUtf8Mark;
+                bad |= length ? NotTextMark : NotEncodedMark;
                 i += length ? static_cast<std::size_t>(length) : 1;
             } else {
                 std::memcpy(out + j, in + i, static_cast<std::size_t>(length));
@@ -205,28 +164,39 @@ void TLoadFilter::Convert(std::string_view bytes, std::string& text, bool final)
     }
     text.append(out, j);
     Previous = previous;
+    Note(bad);
+}
+
+void TLoadFilter::Note(unsigned char bad) {
     if (bad) Replaced = true;
-    if (bad & NotUtf8Mark) NotUtf8 = true;
+    if (bad & NotEncodedMark) NotEncoded = true;
     if (bad & ControlMark) Controls = true;
 }
 
 void TLoadFilter::DetectStyle(std::string_view bytes) {
+    // The byte's line break, '\r', '\n' or none: in UTF-8 the byte itself, in
+    // a single-byte encoding the character the table makes of it.
+    auto breakOf = [&](std::size_t k) {
+        const unsigned char c = static_cast<unsigned char>(bytes[k]);
+        return Rules ? LineBreakOf(*Rules, c) : static_cast<char>(c);
+    };
     if (BreakStyle == TLineBreakStyle::CR) {
         // The previous piece ended with the file's first CR.
-        if (bytes[0] == '\n') BreakStyle = TLineBreakStyle::CRLF;
+        if (breakOf(0) == '\n') BreakStyle = TLineBreakStyle::CRLF;
         StyleOpen = false;
         return;
     }
     for (std::size_t k = 0; k < bytes.size(); ++k) {
-        if (bytes[k] == '\n') {
+        const char c = breakOf(k);
+        if (c == '\n') {
             BreakStyle = TLineBreakStyle::LF;
             StyleOpen = false;
             return;
         }
-        if (bytes[k] == '\r') {
+        if (c == '\r') {
             BreakStyle = TLineBreakStyle::CR;
             if (k + 1 < bytes.size()) {
-                if (bytes[k + 1] == '\n') BreakStyle = TLineBreakStyle::CRLF;
+                if (breakOf(k + 1) == '\n') BreakStyle = TLineBreakStyle::CRLF;
                 StyleOpen = false;
             }
             return;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace qb {
 
@@ -165,55 +166,34 @@ private:
     iconv_t Cd;
 };
 
-// Single-byte encodings (Latin-1, Windows-1252, KOI8-R, ...) are converted
-// through a table of what each byte becomes, made once from iconv itself: a
-// byte stands for one character on its own, so a byte whose character
-// converts back to it round-trips wherever it stands, and the check that
-// every byte of a file round-trips is the table's. Much faster than iconv
-// both ways over every file.
-struct TByteTable {
-    bool SingleByte = false;
-    std::array<std::array<char, 4>, 256> Out{};
-    std::array<unsigned char, 256> Length{};  // 0: the byte does not round-trip
-    bool AsciiKept = false;  // bytes 0 to 127 stand for themselves
-};
-
-TByteTable MakeByteTable(const std::string& name) {
-    TByteTable table;
+// Single-byte encodings are converted through their table: much faster than
+// iconv both ways over every file. Null: not a single-byte encoding.
+std::unique_ptr<TSingleByteTable> MakeByteTable(const std::string& name) {
+    auto table = std::make_unique<TSingleByteTable>();
     TConverter decode("UTF-8", name.c_str()), encode(name.c_str(), "UTF-8");
-    if (!decode.Valid() || !encode.Valid()) return table;
+    if (!decode.Valid() || !encode.Valid()) return nullptr;
     for (unsigned b = 0; b < 256; ++b) {
         const char byte = static_cast<char>(b);
         std::string text;
         if (!decode.Run(std::string_view(&byte, 1), text)) {
             // A byte that begins a longer sequence: no single-byte encoding.
-            if (decode.Errno == EINVAL) return table;
+            if (decode.Errno == EINVAL) return nullptr;
             continue;
         }
         if (text.empty() || text.size() > 4 || Utf8SequenceLength(text) != static_cast<int>(text.size()))
-            return table;  // no character of its own, or several
+            return nullptr;  // no character of its own, or several
         std::string back;
         if (!encode.Run(text, back) || back.size() != 1 || back[0] != byte) continue;
-        std::memcpy(table.Out[b].data(), text.data(), text.size());
-        table.Length[b] = static_cast<unsigned char>(text.size());
+        std::memcpy(table->Out[b].data(), text.data(), text.size());
+        table->Length[b] = static_cast<unsigned char>(text.size());
     }
-    table.SingleByte = true;
-    table.AsciiKept = true;
+    table->AsciiKept = true;
     for (unsigned b = 0; b < 128; ++b)
-        if (table.Length[b] != 1 || static_cast<unsigned char>(table.Out[b][0]) != b) table.AsciiKept = false;
+        if (table->Length[b] != 1 || static_cast<unsigned char>(table->Out[b][0]) != b) table->AsciiKept = false;
     return table;
 }
 
-const TByteTable& ByteTableOf(const std::string& name) {
-    static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<TByteTable>> tables;
-    const std::lock_guard<std::mutex> hold(lock);
-    std::unique_ptr<TByteTable>& table = tables[Folded(name)];
-    if (!table) table = std::make_unique<TByteTable>(MakeByteTable(name));
-    return *table;
-}
-
-bool DecodeWithTable(const TByteTable& table, std::string_view bytes, std::string& utf8) {
+bool DecodeWithTable(const TSingleByteTable& table, std::string_view bytes, std::string& utf8) {
     // The exact size first: a string four times the file, filled with zeros
     // and cut back, would cost more than the conversion.
     // Runs of ASCII, the bulk of most text, go eight bytes at a time where
@@ -256,6 +236,46 @@ bool DecodeWithTable(const TByteTable& table, std::string_view bytes, std::strin
     }
     utf8.resize(start + size);
     return true;
+}
+
+// Whether an encoding keeps a state between characters: escape sequences or
+// shifts that switch modes (ISO-2022-*, UTF-7, the EBCDIC code pages with
+// SO and SI), a byte-order mark written first (UTF-16 with no byte order
+// named), or characters that combine with the one before them on reading
+// (CP1255, CP1258). In such an encoding an edit can change the bytes next to
+// it, so none is used. Found by trying: each pair of characters the encoding
+// can hold, written together, must be the two written apart, and read back
+// as the same two characters.
+bool ProbeStateful(const std::string& name) {
+    static const char* const probes[] = {
+        "a", "+", "-", "~", "{", "}", "\\", "\n", "\xC3\xA9", "\xC3\x9F", "\xE2\x82\xAC", "\xE2\x80\x9C",
+        "\xCE\xB1", "\xD0\x96", "\xD7\xA9", "\xD6\xBC", "\xD7\x81", "\xD8\xB9", "\xE0\xB8\x81",
+        "\xCC\x80", "\xCC\x81", "\xCC\xA3", "\xE6\x97\xA5", "\xE4\xB8\xAD", "\xED\x95\x9C",
+        "\xE3\x82\xA2", "\xE3\x81\x82", "\xEF\xBD\xB1", "\xE0\xAE\x95", "\xE0\xAF\x8D", "\xE0\xAE\xBE",
+        "\xE3\x81\x8B", "\xE3\x82\x9A", "\xC3\x8A", "\xCC\x84", "\xC3\xA6",
+    };
+    // The families that switch modes by escape sequences, by name as well:
+    // a converter may fail on its own shifts (glibc's ISO-2022-CN-EXT ends
+    // every character outside ASCII with an error) and leave nothing to try.
+    const std::string folded = Folded(name);
+    for (const char* family : {"iso2022", "csiso2022", "utf7", "csunicode11utf7", "hz"})
+        if (folded.starts_with(family)) return true;
+    TConverter decode("UTF-8", name.c_str()), encode(name.c_str(), "UTF-8");
+    if (!decode.Valid() || !encode.Valid()) return false;
+    // The characters the encoding holds (that come back from their bytes
+    // written alone), with those bytes.
+    std::vector<std::pair<std::string, std::string>> held;
+    for (const char* probe : probes) {
+        std::string bytes, read;
+        if (encode.Run(probe, bytes) && decode.Run(bytes, read) && read == probe) held.emplace_back(probe, bytes);
+    }
+    for (const auto& [first, firstBytes] : held)
+        for (const auto& [second, secondBytes] : held) {
+            std::string together, read;
+            if (!encode.Run(first + second, together) || together != firstBytes + secondBytes) return true;
+            if (!decode.Run(together, read) || read != first + second) return true;
+        }
+    return false;
 }
 
 // The UTF-8 character that starts at or covers offset at.
@@ -327,8 +347,9 @@ TDeclaredEncoding DeclaredEncoding(std::string_view head) {
     if (IsUtf8Name(charset) || folded.starts_with("utf16") || folded.starts_with("utf32") ||
         folded.starts_with("ucs2") || folded.starts_with("ucs4"))
         return found;
-    if (EncodingKnown(charset)) e.Name = charset;
-    else found.UnknownName = charset;
+    found.Refused = EncodingRefusal(charset);
+    if (found.Refused == TEncodingProblem::None) e.Name = charset;
+    else found.RefusedName = charset;
     return found;
 }
 
@@ -366,10 +387,33 @@ bool EncodingKnown(const std::string& name) {
     return decode.Valid() && encode.Valid();
 }
 
+bool EncodingStateful(const std::string& name) {
+    static std::mutex lock;
+    static std::map<std::string, bool> found;
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto [it, added] = found.try_emplace(Folded(name));
+    if (added) it->second = ProbeStateful(name);
+    return it->second;
+}
+
+TEncodingProblem EncodingRefusal(const std::string& name) {
+    if (!EncodingKnown(name)) return TEncodingProblem::Unknown;
+    return EncodingStateful(name) ? TEncodingProblem::Stateful : TEncodingProblem::None;
+}
+
+const TSingleByteTable* SingleByteTable(const std::string& name) {
+    if (name.empty()) return nullptr;  // iconv would take the locale's encoding
+    static std::mutex lock;
+    static std::map<std::string, std::unique_ptr<TSingleByteTable>> tables;
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto [it, added] = tables.try_emplace(Folded(name));
+    if (added) it->second = MakeByteTable(name);
+    return it->second.get();
+}
+
 bool DecodeExactly(std::string_view bytes, const std::string& name, std::string& utf8) {
     utf8.clear();
-    const TByteTable& table = ByteTableOf(name);
-    if (table.SingleByte) return DecodeWithTable(table, bytes, utf8);
+    if (const TSingleByteTable* table = SingleByteTable(name)) return DecodeWithTable(*table, bytes, utf8);
     TConverter decode("UTF-8", name.c_str()), encode(name.c_str(), "UTF-8");
     if (!decode.Valid() || !encode.Valid()) return false;
     utf8.reserve(bytes.size() * 2);
@@ -406,18 +450,22 @@ bool EncodeExactly(std::string_view utf8, const std::string& name, std::string& 
     return false;
 }
 
+const char* const StatefulText =
+    "a stateful encoding (escape sequences, shifts or a mark of its own): an edit could change the bytes next to it";
+
 std::string CannotWriteText(std::string_view character, std::string_view name) {
     return "'" + std::string(character) + "' cannot be written in " + EncodingDisplayName(name);
 }
 
 std::string EncodingProblemText(TEncodingProblem problem, const TTextEncoding& encoding,
-                                std::string_view unknownName) {
+                                std::string_view refusedName) {
     switch (problem) {
     case TEncodingProblem::Undeclared: return "not UTF-8 and declares no encoding";
     case TEncodingProblem::Invalid:
         return "bytes that are not " + encoding.Shown() + " text or do not convert back to themselves";
     case TEncodingProblem::Unknown:
-        return "declares an encoding this system does not know: '" + std::string(unknownName) + "'";
+        return "declares an encoding this system does not know: '" + std::string(refusedName) + "'";
+    case TEncodingProblem::Stateful: return "in '" + std::string(refusedName) + "', " + StatefulText;
     case TEncodingProblem::None: break;
     }
     return std::string();

@@ -10,6 +10,7 @@
 // Conversions go through the system's iconv, never with transliteration: a
 // character the encoding cannot hold is refused and named, not replaced.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,7 @@ enum class TEncodingProblem {
     Undeclared,  // not UTF-8, declares nothing, and no encoding was named
     Invalid,     // bytes that are not text in the encoding, or do not convert back to themselves
     Unknown,     // the encoding declared (or named) is not one the system knows
+    Stateful,    // the encoding declared (or named) keeps a state between characters
 };
 
 // What the file's first bytes say about their encoding: a byte-order mark,
@@ -43,7 +45,8 @@ inline constexpr std::size_t DeclarationWindow = 4096;
 struct TDeclaredEncoding {
     TTextEncoding Encoding;
     bool Declared = false;     // a BOM or a declaration was found
-    std::string UnknownName;   // a declared name the system does not know
+    TEncodingProblem Refused = TEncodingProblem::None;  // Unknown or Stateful: the declared name is not used
+    std::string RefusedName;   // the declared name then
 };
 TDeclaredEncoding DeclaredEncoding(std::string_view head);
 
@@ -63,6 +66,31 @@ std::string EncodingDisplayName(std::string_view name);
 // Whether iconv can convert between the encoding and UTF-8 both ways.
 bool EncodingKnown(const std::string& name);
 
+// Whether the encoding keeps a state between characters: escape sequences
+// or shifts that switch modes (ISO-2022-JP, UTF-7, HZ, ...), a byte-order
+// mark it writes itself, characters that combine with the one before them.
+// An edit could change the bytes next to it there, so such an encoding is
+// refused. Decided once per encoding by trying pairs of characters.
+bool EncodingStateful(const std::string& name);
+
+// Why an encoding cannot be used: Unknown, Stateful, or None when it can.
+TEncodingProblem EncodingRefusal(const std::string& name);
+
+// Single-byte encodings (Latin-1, Windows-1252, KOI8-R, ...): what each byte
+// stands for, made once per encoding from iconv itself. A byte stands for one
+// character on its own, so a byte whose character converts back to it
+// round-trips wherever it stands, and the check that every byte of a file
+// round-trips is the table's.
+struct TSingleByteTable {
+    std::array<std::array<char, 4>, 256> Out{};  // the byte's character in UTF-8
+    std::array<unsigned char, 256> Length{};     // of Out; 0: the byte does not round-trip
+    bool AsciiKept = false;                      // bytes 0 to 127 stand for themselves
+};
+
+// The encoding's table; null for an encoding that is not single-byte, or
+// that iconv does not know.
+const TSingleByteTable* SingleByteTable(const std::string& name);
+
 // Converts bytes in the encoding into UTF-8. False when a byte sequence is
 // not text in the encoding, is cut short at the end, or the text would not
 // convert back to exactly these bytes.
@@ -73,12 +101,15 @@ bool DecodeExactly(std::string_view bytes, const std::string& name, std::string&
 bool EncodeExactly(std::string_view utf8, const std::string& name, std::string& bytes,
                    std::string* badCharacter = nullptr);
 
+// Why a stateful encoding is not used: "a stateful encoding (...): an edit could ...".
+extern const char* const StatefulText;
+
 // "'ü' cannot be written in ISO-8859-7".
 std::string CannotWriteText(std::string_view character, std::string_view name);
 
 // The note the batch command and the window give a file left read-only for
 // its encoding; "" for None.
 std::string EncodingProblemText(TEncodingProblem problem, const TTextEncoding& encoding,
-                                std::string_view unknownName);
+                                std::string_view refusedName);
 
 }  // namespace qb

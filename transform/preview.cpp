@@ -131,7 +131,7 @@ TFilePreview TRunPreview::Preview(const std::string& path) {
         file.EncodingProblem = loaded.EncodingProblem;
         file.Reason = loaded.EncodingProblem == TEncodingProblem::None
                           ? "not plain text"
-                          : EncodingProblemText(loaded.EncodingProblem, loaded.Encoding, loaded.UnknownEncoding);
+                          : EncodingProblemText(loaded.EncodingProblem, loaded.Encoding, loaded.RefusedEncoding);
     } else if (!namesOnly && !FOptions.ReadOnly) {  // read-only: the window's switch
         UnlessThePatternGivesUp(file, [&] { PreviewText(file, loaded.Text, newText); });
     }

@@ -31,7 +31,7 @@ std::string LoadFailure(const TLoadResult& loaded, const std::string& path) {
 // Why a file stays read-only when its encoding is the reason, with what
 // would open it.
 std::string ReadOnlyEncodingNote(const TLoadResult& loaded) {
-    const std::string note = EncodingProblemText(loaded.EncodingProblem, loaded.Encoding, loaded.UnknownEncoding);
+    const std::string note = EncodingProblemText(loaded.EncodingProblem, loaded.Encoding, loaded.RefusedEncoding);
     return note.empty() ? note : note + EncodingHint(loaded.EncodingProblem);
 }
 

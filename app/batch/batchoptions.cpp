@@ -175,10 +175,12 @@ TBatchCommandLine ParseBatchCommandLine(int argc, char** argv) {
         case OptEvery: t.Every = true; break;
         case OptPreserveCase: t.PreserveCase = true; break;
         case OptEncoding:
-            // Refused before any file: a name iconv does not know would
-            // leave every file it was meant for read-only.
+            // Refused before any file: a name iconv does not know, or a
+            // stateful encoding, would leave every file it was meant for read-only.
             if (!EncodingKnown(optarg))
                 return BadUsage(std::string("unknown encoding '") + optarg + "' (see iconv --list)");
+            if (EncodingStateful(optarg))
+                return BadUsage(std::string("encoding '") + optarg + "' cannot be used: " + StatefulText);
             t.Encoding = IsUtf8Name(optarg) ? std::string() : std::string(optarg);
             break;
         case OptNames: t.ProcessNames = true; break;

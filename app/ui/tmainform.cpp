@@ -402,6 +402,7 @@ void TMainForm::CreateMenus() {
     const int encodingLeft = SpeedButton5->geometry().right() + 6;
     EncodingMenu = new TEncodingMenu(Format1, Panel4, QRect(encodingLeft, CheckBox8->y(), SpeedButton3->x() - 4 - encodingLeft,
                                                            CheckBox8->height()));
+    connect(EncodingMenu, &TEncodingMenu::Chosen, this, [this] { EncodingChosen(); });
     IncludeVcsFolders1 = plainItem(Format1, "IncludeVcsFolders1", "Include Version-Control Folders", -1);
     IncludeVcsFolders1->setCheckable(true);
     CreatePatternItems(Format1);

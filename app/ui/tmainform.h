@@ -276,6 +276,9 @@ public:
     // Opens CurrentFile for reading where it lies and notes its place.
     bool OpenCurrentFile(TDocumentReader& reader);
     void LoadExecute();
+    // An encoding chosen under Format: the file shown, unmodified and
+    // read-only for want of it, is loaded again in it at once.
+    void EncodingChosen();
     void Edit7Change();
     void Memo2Change();
     void SaveExecute();

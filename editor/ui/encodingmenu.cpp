@@ -52,7 +52,8 @@ TEncodingMenu::TEncodingMenu(QMenu* menu, QWidget* pane, QRect labelBounds)
     FMenu->setObjectName("EncodingofUndeclaredFiles1");
     FMenu->setToolTipsVisible(true);
     FMenu->menuAction()->setStatusTip(
-        "The encoding of files that are neither UTF-8 nor declare their own; it applies from the next load");
+        "The encoding of files that are neither UTF-8 nor declare their own; it applies from the next load, "
+        "and at once to the file shown when that is read-only for want of it");
     FGroup->setExclusive(true);
     AddChoice(std::string(), "None (such files stay read-only)")->setChecked(true);
     FMenu->addSeparator();
@@ -75,7 +76,7 @@ QAction* TEncodingMenu::AddChoice(const std::string& name, const QString& captio
 }
 
 void TEncodingMenu::Choose(const std::string& name) {
-    const bool known = !name.empty() && !IsUtf8Name(name) && EncodingKnown(name);
+    const bool known = !name.empty() && !IsUtf8Name(name) && EncodingRefusal(name) == TEncodingProblem::None;
     FNamed = known ? name : std::string();
     for (QAction* action : FGroup->actions())
         if (SameEncodingName(action->data().toString().toStdString(), FNamed)) {
@@ -89,7 +90,9 @@ void TEncodingMenu::Choose(const std::string& name) {
 void TEncodingMenu::ShowFile(const TDocumentDecoder& decoding) {
     const TTextEncoding& encoding = decoding.Encoding();
     const std::string problem =
-        EncodingProblemText(decoding.Problem(), encoding, decoding.UnknownName());
+        EncodingProblemText(decoding.Problem(), encoding, decoding.RefusedName());
+    FChoiceApplies = decoding.Problem() == TEncodingProblem::Undeclared ||
+                     (decoding.Problem() != TEncodingProblem::None && encoding.Source == TEncodingSource::Named);
     if (problem.empty()) {
         FLabel->setText(Q(encoding.Shown()));
         FLabel->setToolTip(Q("The file's encoding: " + encoding.Shown() + SourceNote(encoding.Source) +
@@ -106,6 +109,7 @@ void TEncodingMenu::ShowFile(const TDocumentDecoder& decoding) {
 }
 
 void TEncodingMenu::ShowNoFile() {
+    FChoiceApplies = false;
     FLabel->clear();
     FLabel->setToolTip(QString());
     FReadOnlyHint.clear();

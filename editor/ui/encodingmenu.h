@@ -41,6 +41,9 @@ public:
 
     QMenu* Menu() const { return FMenu; }
     QLabel* Label() const { return FLabel; }
+    // The file shown is read-only for want of an encoding the choice gives:
+    // it declares none, or it was not text in the one chosen before.
+    bool ChoiceApplies() const { return FChoiceApplies; }
     // The text the read-only switch shows as its tool tip.
     QString ReadOnlyHint() const { return FReadOnlyHint; }
 
@@ -58,6 +61,7 @@ private:
     QLabel* FLabel;
     std::string FNamed;
     QString FReadOnlyHint;
+    bool FChoiceApplies = false;
 };
 
 }  // namespace qb

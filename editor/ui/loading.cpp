@@ -125,6 +125,13 @@ bool TMainForm::OpenCurrentFile(TDocumentReader& reader) {
 
 void TMainForm::LoadExecute() { LoadDocument(ListBox1ItemIndex()); }
 
+void TMainForm::EncodingChosen() {
+    if (Loading || Modified || !EncodingMenu->ChoiceApplies()) return;
+    const int index = ListBox1ItemIndex();
+    if (index >= 0 && index < static_cast<int>(FileList->GetCount()) && FileList->Get(index) == CurrentFile)
+        LoadDocument(index);
+}
+
 void TMainForm::ShowPathBox(const std::string& path) {
     PathBoxBytes = path;
     PathBoxText = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));

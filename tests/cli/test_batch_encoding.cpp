@@ -58,6 +58,25 @@ TEST_F(BatchEncoding, AnUnknownEncodingIsRefusedBeforeAnyFile) {
     }
 }
 
+TEST_F(BatchEncoding, AStatefulEncodingIsRefusedBeforeAnyFileAndLeavesItsFilesReadOnly) {
+    Put({{"a.htm", "caf\xE9 x\n"}, {"jp.htm", "<meta charset=\"ISO-2022-JP\">\x1B$BF|\x1B(B x\n"}});
+    const TFiles before = Tree();
+    for (const char* name : {"--encoding=ISO-2022-JP", "--encoding=utf-7", "--encoding=IBM930"}) {
+        TRun run = Run({"--no-journal", name, "--replace", "x", "--with", "y"});
+        EXPECT_EQ(run.Status, 2) << name;
+        EXPECT_NE(run.Err.find("cannot be used: a stateful encoding"), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out, "") << name;
+        EXPECT_EQ(Tree(), before) << name;
+    }
+    // Declared by the file itself: the file is left as it is, and says why.
+    TRun run = Run({"--no-journal", "--encoding=latin1", "--replace", "x", "--with", "y"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Tree().at("jp.htm"), before.at("jp.htm"));
+    EXPECT_EQ(Tree().at("a.htm"), "caf\xE9 y\n");
+    EXPECT_NE(run.Out.find("read-only: " + Dir + "/jp.htm (in 'ISO-2022-JP', a stateful encoding"), std::string::npos)
+        << run.Out;
+}
+
 TEST_F(BatchEncoding, DiffShowsTheTextInUtf8AndSaysSo) {
     Put({{"latin.htm", Latin1Meta + "\ncaf\xE9 x\n"}, {"plain.htm", "x\n"}});
     const TFiles before = Tree();

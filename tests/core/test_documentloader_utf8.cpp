@@ -5,6 +5,7 @@
 #include "editor/documentloader.h"
 
 #include "editor_testfiles.h"
+#include "filterpieces.h"
 #include "tests/common/textreference.h"
 
 #include <gtest/gtest.h>
@@ -111,18 +112,11 @@ TEST(DocumentLoaderUtf8, AgreesWithTheRuleInAnyPieces) {
         const std::string expected = ReferenceFilter(bytes, replaced);
 
         TLoadFilter filter;
-        std::string text;
-        for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t piece = 1 + random() % 7;
-            filter.Append(std::string_view(bytes).substr(at, piece), text);
-            at += piece;
-        }
-        filter.Finish(text);
-        ASSERT_EQ(text, expected) << "round " << round;
+        ASSERT_EQ(qbtest::FilterInPieces(filter, bytes, random, 7), expected) << "round " << round;
         ASSERT_EQ(filter.NeededReplacement(), replaced);
 
         TLoadFilter whole;  // one piece: the bulk copy of 16-byte windows
-        text.clear();
+        std::string text;
         whole.Append(bytes, text);
         whole.Finish(text);
         ASSERT_EQ(text, expected) << "round " << round;

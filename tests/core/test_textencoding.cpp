@@ -71,6 +71,21 @@ const std::vector<TEncodedFile>& Files() {
          TEncodingProblem::None},
         {"an encoding the system does not know", "<meta charset=\"x-no-such\">a\n", "", false, "", "UTF-8",
          TEncodingProblem::Unknown},
+        // Through the encoding's table: a CR LF pair across the block edge,
+        // and an encoding with line breaks of its own (EBCDIC).
+        {"Windows-1252 named, CR LF across the block edge", std::string(4095, 'a') + "\r\n\x93q\x94\r\n", "cp1252",
+         true, std::string(4095, 'a') + "\n\xE2\x80\x9Cq\xE2\x80\x9D\n", "windows-1252", TEncodingProblem::None},
+        {"EBCDIC named, its own CR LF", "\xC1\xC2\x0D\x25\xC3", "IBM037", true, "AB\nC", "IBM037",
+         TEncodingProblem::None},
+        {"undeclared, named Windows-1252, a byte it leaves undefined", std::string(5000, 'a') + "\x93\x81", "cp1252",
+         false, "", "windows-1252", TEncodingProblem::Invalid},
+        // Stateful encodings: an edit could change the bytes beside it.
+        {"declared ISO-2022-JP", "<meta charset=\"iso-2022-jp\">\x1B$BF|\x1B(B\n", "", false, "", "UTF-8",
+         TEncodingProblem::Stateful},
+        {"declared UTF-7", "<?xml version='1.0' encoding='UTF-7'?>+AOk-\n", "", false, "", "UTF-8",
+         TEncodingProblem::Stateful},
+        {"undeclared, named Windows-1258 (letters and marks combine)", "Vi\xEA\xD2t\n", "windows-1258", false, "",
+         "UTF-8", TEncodingProblem::Stateful},
         // Past the first block, so the block reader must start again.
         {"undeclared Latin-1 beyond the first block", std::string(6000, 'a') + "\xE9", "latin1", true,
          std::string(6000, 'a') + "\xC3\xA9", "ISO-8859-1", TEncodingProblem::None},
@@ -205,6 +220,24 @@ TEST(TextEncoding, UnicodeDeclaredWithoutBomIsTakenForUtf8) {
         EXPECT_TRUE(found.Declared) << head;
         EXPECT_TRUE(found.Encoding.IsUtf8()) << head;
     }
+}
+
+TEST(TextEncoding, StatefulEncodingsAreToldApart) {
+    // Escape sequences or shifts (ISO-2022, UTF-7, EBCDIC with SO and SI), a
+    // byte-order mark written first, marks that combine with the letter before.
+    for (const char* name : {"ISO-2022-JP", "iso2022kr", "ISO-2022-CN-EXT", "ISO-2022-JP-3", "UTF-7", "IBM930",
+                             "UTF-16", "CP1255", "windows-1258", "SHIFT_JISX0213"}) {
+        EXPECT_TRUE(EncodingStateful(name)) << name;
+        EXPECT_EQ(EncodingRefusal(name), TEncodingProblem::Stateful) << name;
+    }
+    for (const char* name : {"latin1", "WINDOWS-1252", "EUC-KR", "EUC-JP", "SHIFT_JIS", "GB18030", "BIG5", "UTF-16LE",
+                             "UTF-16BE", "KOI8-R", "IBM037", "ISO-8859-8"}) {
+        EXPECT_FALSE(EncodingStateful(name)) << name;
+        EXPECT_EQ(EncodingRefusal(name), TEncodingProblem::None) << name;
+    }
+    EXPECT_EQ(EncodingRefusal("x-no-such"), TEncodingProblem::Unknown);
+    EXPECT_EQ(EncodingProblemText(TEncodingProblem::Stateful, TTextEncoding(), "UTF-7"),
+              std::string("in 'UTF-7', ") + StatefulText);
 }
 
 TEST(TextEncoding, NamesShownAsUsuallyWritten) {

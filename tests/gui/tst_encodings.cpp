@@ -108,6 +108,40 @@ private slots:
         w.CloseQuietly();
     }
 
+    // Choosing an encoding shows its effect at once on the file shown, when
+    // that file was read-only for want of it; a file open in its encoding
+    // stays as it is.
+    void ChoosingAnEncodingReloadsAFileReadOnlyForWantOfIt() {
+        TProgramFolder folder;
+        TWindow w(folder);
+        const std::string path = folder.DataDir + "old.txt";
+        const std::string bytes = "caf\x81\xE9\n";  // 0x81 is no character of Windows-1252
+        ListFiles(w, {{path, bytes}});
+        QVERIFY(w->LoadDocument(0));
+        QVERIFY(w->ReadOnlyMode);
+
+        // Nothing declared: the choice is taken at once, but this one does not fit either.
+        MenuChoice(w, "Western (Windows-1252")->trigger();
+        QVERIFY(w->ReadOnlyMode);
+        QCOMPARE(w->EncodingMenu->Label()->text(), QString("Encoding?"));
+        QVERIFY(w->CheckBox7->toolTip().contains("not windows-1252 text"));
+
+        // Not text in the one chosen before: the next choice is taken at once too.
+        MenuChoice(w, "Cyrillic (KOI8-R")->trigger();
+        QVERIFY(!w->ReadOnlyMode);
+        QCOMPARE(w->EncodingMenu->Label()->text(), QString("KOI8-R"));
+        QCOMPARE(ShownText(w), std::string("caf\xE2\x94\x82\xD0\x98\n"));  // │ И
+        QVERIFY(w->CheckBox7->toolTip().isEmpty());
+
+        // Open in its encoding: another choice leaves it as it is, until it is loaded again.
+        MenuChoice(w, "None")->trigger();
+        QVERIFY(!w->ReadOnlyMode);
+        QCOMPARE(w->EncodingMenu->Label()->text(), QString("KOI8-R"));
+        QCOMPARE(ShownText(w), std::string("caf\xE2\x94\x82\xD0\x98\n"));
+        QCOMPARE(ReadFile(path), bytes);
+        w.CloseQuietly();
+    }
+
     // A character the file's encoding cannot hold: the save is refused with
     // the character and the encoding named, and the file stays as it was.
     void CharacterTheEncodingCannotHoldIsNotWritten() {
