@@ -102,7 +102,7 @@ if diff <(options_of "$work/help-options") <(options_of "$work/page-options"); t
 else
   fail "options differ between --help (<) and the page (>)"
 fi
-flat() { tr -s ' \n' '  ' < "$1"; }  # the text as one line, for phrases broken over lines
+flat() { tr -s ' \t\n' '   ' < "$1"; }  # the text as one line, for phrases broken or justified over lines
 for form in "changed: " "renamed: " "read-only: " "same file as " "would change" "would rename"; do
   flat "$work/help.txt" | grep -qF "$form" && flat "$page_text" | grep -qF "$form" ||
     fail "output form '$form' not in both --help and the page"

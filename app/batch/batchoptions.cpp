@@ -271,7 +271,7 @@ Files:
       --files-from=FILE  edit the files named in FILE ("-": standard input),
                            one per line, instead of scanning FOLDER; names are
                            taken relative to FOLDER, or absolute beneath it;
-                           --mask filters them only when given
+                           a --mask given filters them
   -0, --null             the names of --files-from end with NUL, not a line
                            feed (for find -print0, git ls-files -z, rg -l -0)
 Edits (one or both; Replace runs first):
@@ -290,8 +290,8 @@ Edits (one or both; Replace runs first):
       --every            exact texts: resume right after each edit, so "aa"
                            with a -> b gives "bb"
       --preserve-case    an occurrence in lower case, upper case or
-                           capitalised gets the new text in that form (implies
-                           --ignore-case)
+                           capitalised gets the new text in that form; implies
+                           ignoring case, as -i
       --encoding=NAME    read files that are not UTF-8 and declare no encoding
                            in NAME (iconv's names: latin1, windows-1252,
                            euc-kr, ...; see iconv --list)
@@ -344,7 +344,7 @@ Files in other encodings: a byte-order mark (UTF-8, UTF-16LE, UTF-16BE), an
 HTML <meta> charset or an XML declaration in the file names its encoding, and
 a BOM wins. A file that is not UTF-8 and declares nothing is read in the
 encoding of --encoding; without it, it is read-only and its line says that
---encoding would open it. Nothing is ever guessed. Such a file is edited only
+the option would open it. Nothing is ever guessed. Such a file is edited only
 when its bytes convert to text and back to exactly themselves, and is saved in
 its own encoding with its BOM as found. An edit that puts in a character the
 encoding cannot hold fails that file ("'ü' cannot be written in

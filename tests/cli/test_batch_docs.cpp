@@ -35,6 +35,14 @@ TEST_F(BatchCommand, EveryOptionOfTheHelpIsDocumented) {
     const TRun help = Run({"--help"}, false);
     ASSERT_EQ(help.Status, 0) << help.Err;
     const std::set<std::string> options = HelpOptions(help.Out);
+    // Tab completion takes every line that begins with a dash for an option:
+    // a description's line must not begin with one.
+    std::istringstream lines(help.Out);
+    for (std::string l; std::getline(lines, l);) {
+        const std::size_t first = l.find_first_not_of(' ');
+        if (first != std::string::npos && l[first] == '-')
+            EXPECT_TRUE(first == 2 || first == 6) << "a description's line begins with an option: " << l;
+    }
     // The parse itself: a handful that every version has.
     for (const char* known : {"--mask", "--regex", "--jobs", "--color", "--help", "--version"})
         ASSERT_TRUE(options.count(known)) << known << " not found in --help:\n" << help.Out;
