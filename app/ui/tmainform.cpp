@@ -131,6 +131,8 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
     CreateMenus();
     ConnectHandlers();
     SetUpKeyboard();
+    // Always there, so that the panes do not move when a run's summary comes.
+    statusBar()->setObjectName("StatusBar1");
 
     // Initial state; the setters bring their controls in line.
     FileList = std::make_unique<TFileListChunk>();
@@ -139,7 +141,8 @@ TMainForm::TMainForm(const TMainFormEnvironment& environment, QWidget* parent)
     SetReadOnlyMode(false);
     SetWordWrapMode(true);
 
-    resize(Scaled(621, LayoutState.Scale), Scaled(404, LayoutState.Scale) + menuBar()->sizeHint().height());
+    resize(Scaled(621, LayoutState.Scale),
+           Scaled(404, LayoutState.Scale) + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     setWindowState(Qt::WindowMaximized);
 
     FCaptionTimer = new QTimer(this);

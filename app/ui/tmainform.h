@@ -106,6 +106,11 @@ public:
     std::string ScanMask;
     bool ScanSubfolders = false;
     bool AllRunning = false;  // the All loop is under way
+    // What the run under way did, for the status bar when it ends.
+    struct TRunTally {
+        std::size_t Changed = 0, Renamed = 0, ReadOnly = 0;
+    } Tally;
+    int RunDepth = 0;  // runs under way, one inside another
     TFileSystemSync AllWritten;  // where the All under way saved or renamed files
     TRunFileSet* AllFiles = nullptr;  // the files the All under way met
 
@@ -248,6 +253,8 @@ public:
     void Edit2KeyPress(char key);
     void SetProcessNames(bool value);
     void CheckBox5Click();
+    // "12 files changed, 3 renamed, 2 read-only" in the status bar.
+    void ShowRunSummary();
 
     // ---- how occurrences are found -------------------------------------------------
     void CreatePatternItems(QMenu* menu);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -84,13 +85,19 @@ private slots:
         fs::permissions(run.Files + "cr.htm", fs::perms(0640));
         SetEdit(w, "old", "new", true);
         const TTree start = Snapshot(run.Files);
+        // There from the start (asked for without making one): nothing moves when it speaks.
+        const QStatusBar* bar = w->findChild<QStatusBar*>();
+        QVERIFY(bar && bar->isVisible());
+        const QRect panes = w->centralWidget()->geometry();
         qb::TMainForm::RunCommand(w->TransformAll);
         const TTree after = Snapshot(run.Files);
         QVERIFY(after != start);
+        QCOMPARE(w->statusBar()->currentMessage(), QString("3 files changed, 1 renamed, 1 read-only"));
 
         w.Prompts.Queue({qb::AnswerYes});
         qb::TMainForm::RunCommand(w->UndoLastRun);
         QCOMPARE(Snapshot(run.Files), start);
+        QCOMPARE(w->centralWidget()->geometry(), panes);
         QVERIFY(w.Prompts.Asked.back().Text.starts_with("Put back the 3 saved files and 1 renamed file"));
         // The list names the files as they are again.
         QCOMPARE(std::string(w->FileList->Get(0)), run.Files + "lf-old.htm");

@@ -11,6 +11,7 @@
 #include "platform/filesystemsync.h"
 #include "platform/scopedflag.h"
 #include "platform/ui/offthread.h"
+#include "platform/ui/qtext.h"
 #include "platform/ui/textpositions.h"
 #include "runs/runfileset.h"
 #include "transform/matcher.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QStatusBar>
 
 #include <exception>
 #include <optional>
@@ -77,8 +79,14 @@ std::string PutOnDisk(TFileSystemSync written) {
 // it comes from, so that the file's text and name are undone together.
 class TStepRun {
 public:
-    explicit TStepRun(TMainForm& form) : FForm(form) { FForm.RunJournal->Open(); }
-    ~TStepRun() { FForm.RunJournal->Close(FForm.Modified ? FForm.CurrentFile : std::string()); }
+    explicit TStepRun(TMainForm& form) : FForm(form) {
+        FForm.RunJournal->Open();
+        if (FForm.RunDepth++ == 0) FForm.Tally = {};
+    }
+    ~TStepRun() {
+        FForm.RunJournal->Close(FForm.Modified ? FForm.CurrentFile : std::string());
+        if (--FForm.RunDepth == 0) FForm.ShowRunSummary();
+    }
     TStepRun(const TStepRun&) = delete;
     TStepRun& operator=(const TStepRun&) = delete;
 
@@ -96,6 +104,15 @@ void TMainForm::SetProcessNames(bool value) {
 }
 
 void TMainForm::CheckBox5Click() { SetProcessNames(CheckBox5->isChecked()); }
+
+void TMainForm::ShowRunSummary() {
+    auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    statusBar()->showMessage(Q(count(Tally.Changed, "file changed", "files changed") + ", " +
+                               count(Tally.Renamed, "renamed", "renamed") + ", " +
+                               count(Tally.ReadOnly, "read-only", "read-only")));
+}
 
 void TMainForm::BitBtn5Click() { AbortRequested = true; }
 
@@ -122,13 +139,19 @@ TTransformOptions TMainForm::TransformOptions() const {
 
 bool TMainForm::TransformDocument() {
     const TTransformOptions options = TransformOptions();
+    bool changed = false;
+    if (options.ReadOnly) ++Tally.ReadOnly;
     TLineEditTarget path(Edit7, [this] { return PathBoxPath(); },
                          [this](const std::string& newPath) { ShowPathBox(newPath); });
     TTransformContext context{*Document, path, Prompts(),
-                              [this] { Modified = true; },
+                              [this, &changed] {
+                                  Modified = true;
+                                  changed = true;
+                              },
                               [this] { AbortRequested = true; },
                               [this](const std::string& oldPath, const std::string& newPath) {
                                   RunJournal->Renamed(oldPath, newPath);
+                                  ++Tally.Renamed;
                                   if (!FileList) return;
                                   int index = FileList->IndexOf(oldPath);
                                   if (index < 0) return;
@@ -151,7 +174,9 @@ bool TMainForm::TransformDocument() {
     const std::optional<std::string> before =
         PlainMatching(options) ? std::nullopt : std::optional<std::string>(Document->Text());
     try {
-        return qb::TransformDocument(options, context);
+        const bool done = qb::TransformDocument(options, context);
+        if (changed) ++Tally.Changed;
+        return done;
     } catch (const TMatchError& e) {
         if (before && Document->Text() != *before) Document->SetText(*before);
         Modified = wasModified;
