@@ -5,11 +5,11 @@
 #include "editor/documentsaver.h"
 #include "platform/safefile.h"
 #include "transform/fastpasses.h"
-#include "transform/linediff.h"
 #include "transform/matcher.h"
 #include "transform/quietprompt.h"
 #include "transform/transformdocument.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,28 +20,72 @@ namespace qb {
 namespace {
 
 
-std::string Joined(const std::vector<std::string_view>& lines, std::size_t first, std::size_t count) {
-    if (count == 0) return std::string();
-    const char* begin = lines[first].data();
-    const char* end = lines[first + count - 1].data() + lines[first + count - 1].size();
-    return std::string(begin, end);
+// Bytes of a UTF-8 character that follow its first.
+bool Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Up to count characters of text back from end (forward from start), not
+// across a line break; true in more when the line goes on beyond them.
+std::string_view Back(std::string_view text, std::size_t end, std::size_t count, bool& more) {
+    std::size_t from = end;
+    for (std::size_t n = 0; from > 0 && text[from - 1] != '\n'; ++n) {
+        if (n == count) break;
+        --from;
+        while (from > 0 && Continuation(text[from])) --from;
+    }
+    more = from > 0 && text[from - 1] != '\n';
+    return text.substr(from, end - from);
 }
 
-void MarkChangedCharacters(TLineChange& change) {
-    const std::string& a = change.Before;
-    const std::string& b = change.After;
-    std::size_t head = 0;
-    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
-    // Never inside a UTF-8 character.
-    while (head > 0 && (static_cast<unsigned char>(a[head]) & 0xC0) == 0x80) --head;
-    std::size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
-        ++tail;
-    while (tail > 0 && (static_cast<unsigned char>(a[a.size() - tail]) & 0xC0) == 0x80) --tail;
-    change.BeforeMark = change.AfterMark = head;
-    change.BeforeMarkLength = a.size() - head - tail;
-    change.AfterMarkLength = b.size() - head - tail;
+std::string_view Forward(std::string_view text, std::size_t start, std::size_t count, bool& more) {
+    std::size_t to = start;
+    for (std::size_t n = 0; to < text.size() && text[to] != '\n'; ++n) {
+        if (n == count) break;
+        ++to;
+        while (to < text.size() && Continuation(text[to])) ++to;
+    }
+    more = to < text.size() && text[to] != '\n';
+    return text.substr(start, to - start);
 }
+
+// A long text with its middle left out: the first and the last characters.
+std::string Shortened(std::string_view text) {
+    bool more = false;
+    const std::string_view head = Forward(text, 0, ShownCharacters / 2, more);
+    if (head.size() == text.size() || text.size() <= ShownCharacters) return std::string(text);
+    // The line breaks inside an edit count as characters here.
+    std::size_t from = text.size(), n = 0;
+    while (from > head.size() && n < ShownCharacters / 2) {
+        --from;
+        while (from > head.size() && Continuation(text[from])) --from;
+        ++n;
+    }
+    if (from <= head.size()) return std::string(text);
+    return std::string(head) + "..." + std::string(text.substr(from));
+}
+
+}  // namespace
+
+std::vector<TTextChange> TextChanges(std::string_view text, const std::vector<TTextEdit>& edits, std::size_t most) {
+    std::vector<TTextChange> changes;
+    changes.reserve(std::min(most, edits.size()));
+    std::size_t line = 0, counted = 0;  // lines before counted
+    for (const TTextEdit& e : edits) {
+        if (changes.size() == most) break;
+        for (; counted < e.Start; ++counted)
+            if (text[counted] == '\n') ++line;
+        TTextChange& c = changes.emplace_back();
+        c.Line = line;
+        c.Offset = e.Start;
+        c.Length = e.Removed;
+        c.Removed = Shortened(text.substr(e.Start, e.Removed));
+        c.Inserted = Shortened(e.Inserted);
+        c.Before = Back(text, e.Start, ContextCharacters, c.MoreBefore);
+        c.After = Forward(text, e.Start + e.Removed, ContextCharacters, c.MoreAfter);
+    }
+    return changes;
+}
+
+namespace {
 
 // As in the run, a pattern that gives up on a file fails that file only.
 template <class TWork>
@@ -55,34 +99,6 @@ void UnlessThePatternGivesUp(TFilePreview& file, TWork work) {
 }
 
 }  // namespace
-
-std::vector<TLineChange> ChangedLines(std::string_view oldText, std::string_view newText) {
-    const std::vector<std::string_view> oldLines = SplitLines(oldText), newLines = SplitLines(newText);
-    std::vector<TLineChange> changes;
-    auto add = [&](std::size_t oldStart, std::size_t oldCount, std::size_t newStart, std::size_t newCount) {
-        TLineChange& c = changes.emplace_back();
-        c.OldLine = oldStart;
-        c.NewLine = newStart;
-        c.Before = Joined(oldLines, oldStart, oldCount);
-        c.After = Joined(newLines, newStart, newCount);
-        c.OldOffset = oldStart < oldLines.size()
-                          ? static_cast<std::size_t>(oldLines[oldStart].data() - oldText.data())
-                          : oldText.size();
-        MarkChangedCharacters(c);
-    };
-    for (const TLineBlock& block : DiffLines(oldLines, newLines)) {
-        // Line for line where the edits kept the number of lines: one change
-        // a line reads more easily than a block.
-        if (block.OldCount == block.NewCount) {
-            for (std::size_t i = 0; i < block.OldCount; ++i)
-                if (oldLines[block.OldStart + i] != newLines[block.NewStart + i])
-                    add(block.OldStart + i, 1, block.NewStart + i, 1);
-        } else {
-            add(block.OldStart, block.OldCount, block.NewStart, block.NewCount);
-        }
-    }
-    return changes;
-}
 
 const char* PassOverName(TPassOver reason) {
     switch (reason) {
@@ -125,6 +141,7 @@ TFilePreview TRunPreview::Preview(const std::string& path) {
     }
     const bool namesOnly = FOptions.ProcessNames && FOptions.NamesOnly;
     std::string newText;
+    std::vector<TTextEdit> edits;  // with TPreviewDetail::Changes
     if (!loaded.Encoding.IsUtf8()) file.Encoding = loaded.Encoding.Shown();
     if (loaded.NeededReplacement && !namesOnly) {
         file.PassedOver = TPassOver::ReadOnly;
@@ -133,7 +150,7 @@ TFilePreview TRunPreview::Preview(const std::string& path) {
                           ? "not plain text"
                           : EncodingProblemText(loaded.EncodingProblem, loaded.Encoding, loaded.RefusedEncoding);
     } else if (!namesOnly && !FOptions.ReadOnly) {  // read-only: the window's switch
-        UnlessThePatternGivesUp(file, [&] { PreviewText(file, loaded.Text, newText); });
+        UnlessThePatternGivesUp(file, [&] { PreviewText(file, loaded.Text, newText, edits); });
     }
     if (FOptions.ProcessNames) UnlessThePatternGivesUp(file, [&] { PreviewName(file); });
     if (file.TextChanged) {
@@ -144,8 +161,9 @@ TFilePreview TRunPreview::Preview(const std::string& path) {
             file.TextChanged = false;
             file.PassedOver = TPassOver::CannotSave;
             file.Reason = std::move(refusal);
-        } else if (FDetail == TPreviewDetail::Lines) {
-            file.Changes = ChangedLines(loaded.Text, newText);
+        } else if (FDetail == TPreviewDetail::Changes) {
+            file.Changes = TextChanges(loaded.Text, edits);
+            file.ChangesNotShown = edits.size() - file.Changes.size();
         } else if (FDetail == TPreviewDetail::Bytes) {
             // Another encoding's bytes would be unreadable in a diff: its text in UTF-8.
             file.OldBytes = loaded.Encoding.IsUtf8() ? std::move(oldBytes) : ApplyLineBreakStyle(loaded.Text, loaded.Style);
@@ -156,8 +174,10 @@ TFilePreview TRunPreview::Preview(const std::string& path) {
     return file;
 }
 
-void TRunPreview::PreviewText(TFilePreview& file, std::string& text, std::string& newText) {
-    TTextPassesResult result = ApplyTextPassesFast(text, FOptions);
+void TRunPreview::PreviewText(TFilePreview& file, std::string& text, std::string& newText,
+                              std::vector<TTextEdit>& edits) {
+    TTextPassesResult result =
+        ApplyTextPassesFast(text, FOptions, FDetail == TPreviewDetail::Changes ? &edits : nullptr);
     file.Edits = result.Edits;
     file.SkippedAfterEdit = result.PassedOver;
     // Only a text that differs is saved: "a" replaced by "a" writes nothing.

@@ -8,6 +8,7 @@
 #include "editor/textencoding.h"
 #include "platform/treeaccess.h"
 #include "runs/runfileset.h"
+#include "transform/fastpasses.h"
 #include "transform/transformoptions.h"
 
 #include <cstddef>
@@ -27,15 +28,16 @@ enum class TPassOver {
     CannotTransform, // the pattern gave up on its text (TMatchError)
 };
 
-// One block of changed lines, in editor text ("\n" line breaks).
-struct TLineChange {
-    std::size_t OldLine = 0, NewLine = 0;  // 0-based first line before / after
-    std::string Before, After;             // the lines, each with its "\n" but a last one
-    // The changed characters: bytes [Start, Start + Length) of Before and of
-    // After; what lies around them is the same in both.
-    std::size_t BeforeMark = 0, BeforeMarkLength = 0;
-    std::size_t AfterMark = 0, AfterMarkLength = 0;
-    std::size_t OldOffset = 0;  // of Before in the file's editor text
+// One edit of the run, in the file's editor text ("\n" line breaks), with a
+// short stretch of the line around it: what a row of the preview shows, never
+// the whole line, however long it is.
+struct TTextChange {
+    std::size_t Line = 0;       // 0-based line where the edit begins
+    std::size_t Offset = 0;     // where the removed text begins in the editor text
+    std::size_t Length = 0;     // bytes removed (selected when the change is shown)
+    std::string Removed, Inserted;  // as shown: a long one with its middle left out ("...")
+    std::string Before, After;      // up to ContextCharacters of the line on either side
+    bool MoreBefore = false, MoreAfter = false;  // the line goes on beyond them
 };
 
 struct TFilePreview {
@@ -48,7 +50,8 @@ struct TFilePreview {
     std::string Reason;          // for PassedOver: the system's reason, or the earlier name
     std::string RenameProblem;   // a rename the run would try and fail: why
     std::string RenameTarget;    // ... and the name it would take
-    std::vector<TLineChange> Changes;   // with TPreviewDetail::Lines
+    std::vector<TTextChange> Changes;   // with TPreviewDetail::Changes, the first MaxChangesShown
+    std::size_t ChangesNotShown = 0;    // the edits beyond them
     // With TPreviewDetail::Bytes, when TextChanged: the file's bytes before
     // and after, or, for a file in another encoding than UTF-8, its text in
     // UTF-8 before and after (Encoding names the file's own).
@@ -57,7 +60,7 @@ struct TFilePreview {
     TEncodingProblem EncodingProblem = TEncodingProblem::None;  // for ReadOnly
 };
 
-enum class TPreviewDetail { Counts, Lines, Bytes };
+enum class TPreviewDetail { Counts, Changes, Bytes };
 
 struct TPreviewSummary {
     std::size_t Files = 0, Changed = 0, Edits = 0, Renamed = 0, PassedOver = 0;
@@ -76,7 +79,7 @@ public:
     const TPreviewSummary& Summary() const { return FSummary; }
 
 private:
-    void PreviewText(TFilePreview& file, std::string& text, std::string& newText);
+    void PreviewText(TFilePreview& file, std::string& text, std::string& newText, std::vector<TTextEdit>& edits);
     void PreviewName(TFilePreview& file);
     std::string Obstacle(const std::string& from, const std::string& to) const;
     void Count(const TFilePreview& file);
@@ -89,8 +92,15 @@ private:
     TPreviewSummary FSummary;
 };
 
-// The line blocks between two editor texts, with their changed characters.
-std::vector<TLineChange> ChangedLines(std::string_view oldText, std::string_view newText);
+// How much of a line a change shows around its edit, and of a long edit.
+inline constexpr std::size_t ContextCharacters = 30;
+inline constexpr std::size_t ShownCharacters = 60;
+// A file's changes shown one by one; the rest are counted.
+inline constexpr std::size_t MaxChangesShown = 1000;
+
+// The change each edit makes to text, in order.
+std::vector<TTextChange> TextChanges(std::string_view text, const std::vector<TTextEdit>& edits,
+                                     std::size_t most = MaxChangesShown);
 
 // "read-only", "cannot open", ... as a report names the reason.
 const char* PassOverName(TPassOver reason);

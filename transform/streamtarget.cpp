@@ -33,6 +33,7 @@ void TStreamTarget::Select(std::size_t start, std::size_t length) {
 void TStreamTarget::SetSelectionLength(std::size_t length) { Select(FSelStart, length); }
 
 void TStreamTarget::ReplaceSelection(std::string_view text) {
+    if (Record) Record->push_back({FSelStart, FSelLength, std::string(text)});
     if (FSelStart >= FOut.size()) {
         // The passes' case: the edit lies in the unread part.
         Flush(FInPos + (FSelStart - FOut.size()));

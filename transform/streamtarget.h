@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qb {
 
@@ -32,6 +33,14 @@ public:
     std::size_t SelectionLength() const { return FSelLength; }
     // The whole edited text; the target is spent afterwards.
     std::string Take();
+
+    // Each edit as it is made, where set: its start and removed length in
+    // the text as it was then (earlier edits made), and what it put in.
+    struct TEdit {
+        std::size_t Start = 0, Removed = 0;
+        std::string Inserted;
+    };
+    std::vector<TEdit>* Record = nullptr;
 
 private:
     void Flush(std::size_t end);

@@ -25,7 +25,6 @@ QByteArray Bytes(const std::string& text) { return QByteArray(text.data(), stati
 
 // Line breaks inside a change shown as the pilcrow, so a change is one row.
 std::string OneLine(std::string_view text) {
-    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     std::string out;
     for (char c : text) {
         if (c == '\n') out += "\xc2\xb6";
@@ -50,12 +49,13 @@ std::string CommonFolder(const std::vector<std::string>& files) {
 
 }  // namespace
 
-std::string ChangeText(const TLineChange& c) {
-    std::string text = OneLine(c.Before.substr(0, c.BeforeMark));
-    if (c.BeforeMarkLength) text += "[-" + OneLine(c.Before.substr(c.BeforeMark, c.BeforeMarkLength)) + "-]";
-    if (c.AfterMarkLength) text += "{+" + OneLine(c.After.substr(c.AfterMark, c.AfterMarkLength)) + "+}";
-    const std::size_t tail = c.BeforeMark + c.BeforeMarkLength;
-    if (tail < c.Before.size()) text += OneLine(c.Before.substr(tail));
+std::string ChangeText(const TTextChange& c) {
+    std::string text = c.MoreBefore ? "..." : "";
+    text += OneLine(c.Before);
+    if (c.Length) text += "[-" + OneLine(c.Removed) + "-]";
+    if (!c.Inserted.empty()) text += "{+" + OneLine(c.Inserted) + "+}";
+    text += OneLine(c.After);
+    if (c.MoreAfter) text += "...";
     return text;
 }
 
@@ -113,7 +113,7 @@ void TPreviewForm::Stop() {
 }
 
 void TPreviewForm::Work(TTransformOptions options) {
-    TRunPreview preview(options, TPreviewDetail::Lines, FRoot);
+    TRunPreview preview(options, TPreviewDetail::Changes, FRoot);
     std::size_t done = 0;
     for (const std::string& path : FFiles) {
         if (FStop.load()) break;
@@ -175,13 +175,15 @@ void TPreviewForm::AddRow(const TFilePreview& file) {
     row->setText(0, Q(title));
     row->setText(1, file.TextChanged ? QString::number(file.Edits) : QString());
     row->setData(0, PathRole, Bytes(file.Path));
-    for (const TLineChange& change : file.Changes) {
+    for (const TTextChange& change : file.Changes) {
         auto* item = new QTreeWidgetItem(row);
-        item->setText(0, QString::number(change.OldLine + 1) + ": " + Q(ChangeText(change)));
+        item->setText(0, QString::number(change.Line + 1) + ": " + Q(ChangeText(change)));
         item->setData(0, PathRole, Bytes(file.Path));
-        item->setData(0, OffsetRole, QVariant::fromValue<qulonglong>(change.OldOffset + change.BeforeMark));
-        item->setData(0, LengthRole, QVariant::fromValue<qulonglong>(change.BeforeMarkLength));
+        item->setData(0, OffsetRole, QVariant::fromValue<qulonglong>(change.Offset));
+        item->setData(0, LengthRole, QVariant::fromValue<qulonglong>(change.Length));
     }
+    if (file.ChangesNotShown > 0)
+        (new QTreeWidgetItem(row))->setText(0, QString("... and %1 more").arg(file.ChangesNotShown));
 }
 
 void TPreviewForm::ShowSummary() {

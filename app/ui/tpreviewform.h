@@ -76,8 +76,9 @@ private:
     QTimer* FTimer = nullptr;
 };
 
-// A change as one line of text: the changed characters of the old text in
-// "[-...-]", those of the new one in "{+...+}", what they share around them.
-std::string ChangeText(const TLineChange& change);
+// A change as one line of text: what the edit removes in "[-...-]", what it
+// puts in "{+...+}", a little of the line on either side ("..." where the
+// line goes on).
+std::string ChangeText(const TTextChange& change);
 
 }  // namespace qb

@@ -48,31 +48,46 @@ TEST(LineDiff, BlocksRebuildTheNewText) {
     EXPECT_EQ(DiffLines(SplitLines("a\nb\nc\n"), SplitLines("a\nX\nc\n")).size(), 1u);
 }
 
-TEST(LineDiff, ChangedCharactersAreMarked) {
-    auto changes = ChangedLines("keep\nthe old word\nkeep\n", "keep\nthe new word\nkeep\n");
-    ASSERT_EQ(changes.size(), 1u);
-    const TLineChange& c = changes[0];
-    EXPECT_EQ(c.OldLine, 1u);
-    EXPECT_EQ(c.Before, "the old word\n");
-    EXPECT_EQ(c.After, "the new word\n");
-    EXPECT_EQ(c.Before.substr(c.BeforeMark, c.BeforeMarkLength), "old");
-    EXPECT_EQ(c.After.substr(c.AfterMark, c.AfterMarkLength), "new");
-    EXPECT_EQ(c.OldOffset, 5u);
-    // Lines changed in place are one change each; a block that changed the
-    // number of lines is one change.
-    changes = ChangedLines("a old\nb old\nkeep\n", "a new\nb new\nkeep\n");
-    ASSERT_EQ(changes.size(), 2u);
-    EXPECT_EQ(changes[1].OldLine, 1u);
-    EXPECT_EQ(changes[1].OldOffset, 6u);
-    EXPECT_EQ(changes[1].Before, "b old\n");
-    changes = ChangedLines("a old\nkeep\n", "a\nnew\nkeep\n");
-    ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(changes[0].After, "a\nnew\n");
-    // A mark never splits a UTF-8 character: "é" and "è" share their first byte.
-    changes = ChangedLines("\xc3\xa9\n", "\xc3\xa8\n");
-    ASSERT_EQ(changes.size(), 1u);
-    EXPECT_EQ(changes[0].BeforeMark, 0u);
-    EXPECT_EQ(changes[0].BeforeMarkLength, 2u);
+// Each edit is a change of its own, shown with a few characters of its line
+// around it, however long the line.
+TEST(TextChanges, OnePerEditWithABoundedStretchOfItsLine) {
+    const std::string longLine = std::string(5000, 'x') + "old" + std::string(5000, 'y') + "\n";
+    const std::string umlauts = "Gr\xc3\xb6\xc3\x9f" "er: \xc3\xb6l, \xc3\x96l, sch\xc3\xb6n.\n";  // Größer: öl, Öl, schön.
+    const std::string u = "\xc3\xbc";                                                            // ü
+    struct {
+        const char* Name;
+        std::string Text;
+        std::vector<TTextEdit> Edits;
+        std::vector<std::string> Shown;  // line|before|[removed]|{inserted}|after, "..." where cut
+    } const cases[] = {
+        {"three inserts on one line", umlauts,
+         {{umlauts.find("\xc3\x9f"), 0, u}, {umlauts.find("l,"), 0, u}, {umlauts.find("n."), 0, u}},
+         {"0|Gr\xc3\xb6||{" + u + "}|\xc3\x9f" "er: \xc3\xb6l, \xc3\x96l, sch\xc3\xb6n.",
+          "0|Gr\xc3\xb6\xc3\x9f" "er: \xc3\xb6||{" + u + "}|l, \xc3\x96l, sch\xc3\xb6n.",
+          "0|Gr\xc3\xb6\xc3\x9f" "er: \xc3\xb6l, \xc3\x96l, sch\xc3\xb6||{" + u + "}|n."}},
+        {"a long line", longLine, {{5000, 3, "new"}},
+         {"0|..." + std::string(30, 'x') + "|[old]|{new}|" + std::string(30, 'y') + "..."}},
+        {"second line, its line break removed", "keep\nthe old\nword\n", {{12, 1, " "}},
+         {"1|the old|[\n]|{ }|word"}},
+        {"a long edit", "a" + std::string(200, 'b') + "c\n", {{0, 202, "z"}},
+         {"0||[a" + std::string(29, 'b') + "..." + std::string(29, 'b') + "c]|{z}|"}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<TTextChange> changes = TextChanges(c.Text, c.Edits);
+        std::vector<std::string> shown;
+        for (const TTextChange& t : changes)
+            shown.push_back(std::to_string(t.Line) + "|" + (t.MoreBefore ? "..." : "") + t.Before + "|" +
+                            (t.Length ? "[" + t.Removed + "]" : "") + "|{" + t.Inserted + "}|" + t.After +
+                            (t.MoreAfter ? "..." : ""));
+        EXPECT_EQ(shown, c.Shown) << c.Name;
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            EXPECT_EQ(changes[i].Offset, c.Edits[i].Start) << c.Name;
+            EXPECT_EQ(changes[i].Length, c.Edits[i].Removed) << c.Name;
+        }
+    }
+    // Beyond the most shown, none.
+    std::vector<TTextEdit> many(50, TTextEdit{0, 0, "x"});
+    EXPECT_EQ(TextChanges("text", many, 20).size(), 20u);
 }
 
 class RunPreview : public testing::Test {
@@ -142,19 +157,19 @@ TEST_F(RunPreview, RenamesSeeTheNamesEarlierRenamesTookAndFreed) {
         return options;
     };
     const std::string a = Put("A.htm", "x"), ab = Put("AB.htm", "x");
-    TRunPreview freedFirst(names("A", "AB"), TPreviewDetail::Lines, Root());
+    TRunPreview freedFirst(names("A", "AB"), TPreviewDetail::Changes, Root());
     EXPECT_EQ(freedFirst.Preview(ab).NewPath, Dir + "/ABB.htm");
     EXPECT_EQ(freedFirst.Preview(a).NewPath, Dir + "/AB.htm");
     EXPECT_EQ(freedFirst.Summary().Renamed, 2u);
 
-    TRunPreview takenOnDisk(names("A", "AB"), TPreviewDetail::Lines, Root());
+    TRunPreview takenOnDisk(names("A", "AB"), TPreviewDetail::Changes, Root());
     TFilePreview first = takenOnDisk.Preview(a);
     EXPECT_EQ(first.NewPath, "");
     EXPECT_EQ(first.RenameTarget, ab);
     EXPECT_EQ(first.RenameProblem, "File exists");
 
     const std::string one = Put("ax.htm", "x"), two = Put("xa.htm", "x");
-    TRunPreview takenByRun(names("x", ""), TPreviewDetail::Lines, Root());
+    TRunPreview takenByRun(names("x", ""), TPreviewDetail::Changes, Root());
     EXPECT_EQ(takenByRun.Preview(one).NewPath, Dir + "/a.htm");
     const TFilePreview second = takenByRun.Preview(two);
     EXPECT_EQ(second.RenameTarget, Dir + "/a.htm");

@@ -31,8 +31,7 @@ namespace {
 std::string PreviewedBytes(const qb::TFilePreview& file) {
     qb::TLoadResult loaded = qb::LoadDocumentFile(file.Path);
     std::string text = loaded.Text;
-    for (auto c = file.Changes.rbegin(); c != file.Changes.rend(); ++c)
-        text.replace(c->OldOffset, c->Before.size(), c->After);
+    for (auto c = file.Changes.rbegin(); c != file.Changes.rend(); ++c) text.replace(c->Offset, c->Length, c->Inserted);
     return qb::ApplyLineBreakStyle(text, loaded.Style);
 }
 
@@ -161,14 +160,40 @@ private slots:
         QTRY_VERIFY(preview->Finished());
         QTreeWidgetItem* crlf = preview->Tree->topLevelItem(1);
         QCOMPARE(crlf->text(0), QString("crlf.htm"));
-        QCOMPARE(crlf->childCount(), 2);
-        QCOMPARE(crlf->child(1)->text(0), QString("3: [-old old-]{+new new+}"));
+        // One row per occurrence, also two on one line, each with its line around it.
+        QCOMPARE(crlf->childCount(), 3);
         QCOMPARE(crlf->child(0)->text(0), QString("1: [-old-]{+new+}"));
-        emit preview->Tree->itemActivated(crlf->child(1), 0);
+        QCOMPARE(crlf->child(1)->text(0), QString("3: [-old-]{+new+} old"));
+        QCOMPARE(crlf->child(2)->text(0), QString("3: old [-old-]{+new+}"));
+        emit preview->Tree->itemActivated(crlf->child(2), 0);
         QCOMPARE(w->CurrentFile, run.Files + "crlf.htm");
-        // "old\nkeep\nold old": the changed characters of the third line.
-        QCOMPARE(w->Document->SelectionStart(), size_t(9));
-        QCOMPARE(w->Document->SelectionLength(), size_t(7));
+        // "old\nkeep\nold old": exactly the second occurrence of the third line.
+        QCOMPARE(w->Document->SelectionStart(), size_t(13));
+        QCOMPARE(w->Document->SelectionLength(), size_t(3));
+        w.CloseQuietly();
+    }
+
+    // A file of one long line: each row shows a short stretch of it, and the
+    // rows stop at a thousand, the rest counted.
+    void LongLineShowsShortRows() {
+        TRunFolder run;
+        TWindow w(run.Folder);
+        std::string line;
+        for (int i = 0; i < 200000; ++i) line += "Stra\xc3\x9f" "e \xc3\xb6 ";
+        run.Put(w, {{"long.txt", line}});
+        SetEdit(w, "\xc3\xb6", "oe", false);
+        qb::TMainForm::RunCommand(w->PreviewAll);
+        qb::TPreviewForm* preview = w->PreviewWindow;
+        QTRY_VERIFY_WITH_TIMEOUT(preview->Finished(), 20000);
+        QTreeWidgetItem* file = preview->Tree->topLevelItem(0);
+        QCOMPARE(file->childCount(), 1001);
+        QCOMPARE(file->child(1000)->text(0), QString("... and 199000 more"));
+        // Thirty characters on either side of the eleventh.
+        QCOMPARE(file->child(10)->text(0),
+                 QString::fromUtf8("1: ...\xc3\x9f" "e \xc3\xb6 Stra\xc3\x9f" "e \xc3\xb6 Stra\xc3\x9f" "e \xc3\xb6 Stra\xc3\x9f"
+                                   "e [-\xc3\xb6-]{+oe+} Stra\xc3\x9f" "e \xc3\xb6 Stra\xc3\x9f" "e \xc3\xb6 Stra\xc3\x9f"
+                                   "e \xc3\xb6 St..."));
+        for (int i = 0; i < 1000; ++i) QVERIFY(file->child(i)->text(0).size() < 100);
         w.CloseQuietly();
     }
 };
