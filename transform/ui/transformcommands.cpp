@@ -171,8 +171,11 @@ bool TMainForm::TransformDocument() {
     // A pattern that gives up on this text leaves the file as it was loaded
     // and stops the run here; the questions may have edited it meanwhile.
     const bool wasModified = Modified;
-    const std::optional<std::string> before =
-        PlainMatching(options) ? std::nullopt : std::optional<std::string>(Document->Text());
+    // Without questions the text passes edit a copy and hand it over only
+    // when done, so the text needs keeping only where a pass edits it in
+    // place (questions) or a name pass comes after it.
+    const bool keep = !PlainMatching(options) && (options.Confirm || options.ProcessNames);
+    const std::optional<std::string> before = keep ? std::optional<std::string>(Document->Text()) : std::nullopt;
     try {
         const bool done = qb::TransformDocument(options, context);
         if (changed) ++Tally.Changed;
